@@ -1,0 +1,67 @@
+// Process entry point of tovra.exe: the Win32 side of start-up.
+#include "win32/gdiplus_include.h"
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "app/startup.h"
+
+namespace {
+
+class Win32Startup final : public tovra::StartupPlatform {
+ public:
+  void EnableDpiAwareness() override {
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    FARPROC proc = user32 ? GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
+    if (proc != nullptr) {
+      // -4 is the per-monitor-aware-v2 context; older systems lack the call.
+      reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(proc))(reinterpret_cast<HANDLE>(-4));
+    } else {
+      SetProcessDPIAware();
+    }
+  }
+
+  void InitializeCom() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+  bool StartImageCodec() override {
+    Gdiplus::GdiplusStartupInput input;  // version 1, no debug callback
+    return Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr) == Gdiplus::Ok;
+  }
+
+  void ShutdownImageCodec() override { Gdiplus::GdiplusShutdown(gdiplusToken_); }
+
+  void UninitializeCom() override { CoUninitialize(); }
+
+  tovra::BlobView CatalogBlob() override { return tovra::EmbeddedCatalogBlob(); }
+
+  std::vector<std::wstring> CommandLineArguments() override {
+    std::vector<std::wstring> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr) return args;
+    for (int i = 0; i < count; ++i) args.emplace_back(argv[i]);
+    LocalFree(argv);
+    return args;
+  }
+
+  void ShowErrorBox(const std::wstring& text, const std::wstring& caption) override {
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  }
+
+  int RunInteractive(tovra::HeroCatalog&, const std::vector<std::wstring>&) override {
+    // The panel, tray and workers are not part of this build yet.
+    return 0;
+  }
+
+ private:
+  ULONG_PTR gdiplusToken_ = 0;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // The arguments are read again as UTF-16 from the process, so WinMain's
+  // narrow command line is never used.
+  Win32Startup platform;
+  return tovra::RunApplication(platform);
+}

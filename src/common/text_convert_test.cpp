@@ -1,0 +1,38 @@
+#include "common/text_convert.h"
+
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+struct Utf8Case {
+  const char* label;
+  std::string utf8;
+  std::wstring wide;
+};
+
+TEST(TextConvert, DecodesValidAndReplacesBrokenSequences) {
+  const Utf8Case cases[] = {
+      {"ascii", "H906", L"H906"},
+      {"chinese", "\xe7\xb2\xbe\xe7\x81\xb5", L"\u7cbe\u7075"},
+      {"astral", "\xf0\x9f\x98\x80", std::wstring(L"\U0001F600")},
+      {"lone continuation", "a\x80" "b", L"a\uFFFDb"},
+      {"truncated at end", "a\xe7\xb2", L"a\uFFFD"},
+      {"truncated before ascii", "\xe7\xb2" "A", L"\uFFFDA"},
+      {"overlong", "\xc0\xaf", L"\uFFFD\uFFFD"},
+      {"surrogate encoded", "\xed\xa0\x80", L"\uFFFD"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", L"\uFFFD"},
+  };
+  for (const Utf8Case& c : cases) {
+    EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.label;
+  }
+}
+
+TEST(TextConvert, RoundTripsThroughUtf8) {
+  const std::wstring text = L"\u7a0b\u5e8f\u542f\u52a8\u5931\u8d25\uff1a catalog bounds \U0001F600";
+  EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+  EXPECT_EQ(WideToUtf8(L"\u82f1"), "\xe8\x8b\xb1");
+}
+
+}  // namespace
+}  // namespace tovra
