@@ -1,6 +1,7 @@
 // Makes game-like screenshots for tests, benchmarks and assets/samples/.
 //   make_screenshot OUTPUT.(png|bmp|jpg) [--size WxH] [--band ROWS] [--band-color RRGGBB]
 //                   [--cells 0,1,5] [--no-buttons] [--seed N] [--jpeg-quality Q]
+//   make_screenshot OUTPUT --size WxH --flat RRGGBB      one colour, e.g. a black frame
 // Portraits come from the embedded catalog, one hero per chosen cell.
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   }
   tools::SceneOptions options;
   int quality = 92;
+  bool flat = false;
+  uint32_t flatColor = 0xFF000000u;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
         if (!item.empty()) options.portraitCells.push_back(std::atoi(item.c_str()));
       }
       ++i;
+    } else if (arg == "--flat") {
+      flat = true, flatColor = 0xFF000000u | static_cast<uint32_t>(std::strtoul(value, nullptr, 16)), ++i;
     } else if (arg == "--no-buttons") {
       options.commandButtons = false;
     } else if (arg == "--seed") {
@@ -56,9 +61,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
+  if (options.width <= 0 || options.height <= 0 || options.width > 65535 || options.height > 65535) {
     std::fprintf(stderr, "make_screenshot: size out of range\n");
     return 2;
+  }
+  if (flat) {
+    const PixelImage image{options.width, options.height,
+                           std::vector<uint32_t>(static_cast<size_t>(options.width) * options.height, flatColor)};
+    return tools::WriteBytes(output, tools::EncodeImage(image, format, quality)) ? 0 : 1;
   }
   const BlobView blob = EmbeddedCatalogBlob();
   const HeroCatalog catalog = LoadHeroCatalog(blob.data, blob.size);

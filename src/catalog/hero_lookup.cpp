@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "catalog/hero_tables.h"
+#include "common/path_normal.h"
 #include "detect/image_codec.h"
 
 namespace tovra {
@@ -31,7 +32,7 @@ std::wstring HeroCodeBytes(int64_t heroId) {
 }
 
 std::wstring PlatformPortraitPath(const std::wstring& logFolder, const std::wstring& code) {
-  std::filesystem::path folder = std::filesystem::path(logFolder).lexically_normal();
+  std::filesystem::path folder = LexicallyNormalPath(logFolder);
   // "...\bins\log\" names the same folder as "...\bins\log"; without this the
   // parents below would be taken one level too low.
   if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();

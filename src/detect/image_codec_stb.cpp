@@ -1,6 +1,11 @@
-// Native image codec on Debian's stb_image: the same limits and pixel layout as
-// the GDI+ adapter of the Windows build.
+// Native image codec: libjpeg for JPEG and stb_image for everything else, with
+// the same limits and pixel layout as the GDI+ adapter of the Windows build.
+// JPEG goes through libjpeg because stb's IDCT rounds differently: near a
+// title band's edge that moved the trimmed height by a few rows compared with
+// the Windows build.
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <filesystem>
@@ -23,10 +28,65 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <jpeglib.h>
+
 namespace tovra {
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegQuiet(j_common_ptr) {}
+
+bool IsJpeg(const uint8_t* data, size_t length) {
+  return length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+// Only trivially destructible objects live between setjmp and longjmp; the
+// pixel vector is owned by the caller.
+bool DecodeJpeg(const uint8_t* data, size_t length, PixelImage* out) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  error.manager.output_message = JpegQuiet;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      !ImageSizeAllowed(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_EXT_BGRA;  // bytes B, G, R, A: 0xAARRGGBB in memory
+  jpeg_start_decompress(&info);
+  out->width = static_cast<int32_t>(info.output_width);
+  out->height = static_cast<int32_t>(info.output_height);
+  out->pixels.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
 
 PixelImage DecodeImageBytes(const uint8_t* data, size_t length) {
   if (data == nullptr || length == 0 || length > static_cast<size_t>(INT_MAX)) return {};
+  if (IsJpeg(data, length)) {
+    PixelImage image;
+    if (!DecodeJpeg(data, length, &image)) return {};
+    return image;
+  }
   const int len = static_cast<int>(length);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return {};
