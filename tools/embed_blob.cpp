@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string out = "// Generated from the catalog blob by embed_blob; do not edit.\n"
-                    "#include \"catalog/embedded_catalog.h\"\n\nnamespace {\n"
-                    "// A string literal compiles far faster than a brace list of this size.\n"
-                    "const char kBlob[] =\n\"";
+  std::string out =
+      "// Generated from the catalog blob by embed_blob; do not edit.\n"
+      "#include \"catalog/embedded_catalog.h\"\n\nnamespace {\n"
+      "// A string literal compiles far faster than a brace list of this size.\n"
+      "const char kBlob[] =\n\"";
   for (size_t i = 0; i < bytes.size(); ++i) {
     // Three-digit octal escapes can never swallow the character after them.
     char escape[5];
@@ -29,8 +30,9 @@ int main(int argc, char** argv) {
     out += escape;
     if (i % 64 == 63) out += "\"\n\"";
   }
-  out += "\";\n}  // namespace\n\nnamespace tovra {\nBlobView EmbeddedCatalogBlob() {\n"
-         "  return {reinterpret_cast<const uint8_t*>(kBlob), sizeof(kBlob) - 1};\n}\n}  // namespace tovra\n";
+  out +=
+      "\";\n}  // namespace\n\nnamespace tovra {\nBlobView EmbeddedCatalogBlob() {\n"
+      "  return {reinterpret_cast<const uint8_t*>(kBlob), sizeof(kBlob) - 1};\n}\n}  // namespace tovra\n";
   std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
   file << out;
   return file ? 0 : 1;

@@ -30,16 +30,15 @@ namespace {
 using tovra::PixelImage;
 
 const char* const kHeroCodes[] = {
-    "H906", "Huth", "Hjai", "Odrt", "N017", "N01W", "H084", "U007", "UC01", "U008", "Edmm", "Aimp", "E002",
-    "E01B", "E01P", "Obla", "O016", "Nbrn", "Nrob", "N01O", "N013", "N00B", "N0EI", "Hpal2", "H00E", "H00G",
-    "H00F", "H00I", "H00U", "H06W", "H919", "H9AQ", "H930", "Ekee", "H91Y", "H95Q", "H91V", "H91R", "H91I",
-    "H91E", "H95K", "H95O", "H91B", "H90Y", "H915", "H90Z", "H9A8", "H90U", "H90R", "H978", "H90M", "H90J",
-    "H90A", "H95I", "H95P", "Hmbr", "Hvwd", "Hvsh", "H999", "Ogrh", "Opgh", "Orkn", "H95R", "H97R", "Emns",
-    "Eevi", "H95X", "Naka", "EC57", "NC00", "H95C", "HC49", "HC92", "H000", "O00P", "UC11", "UC60", "UC76",
-    "E005", "H001", "H921", "H938", "H95M", "H931", "H00T", "H06S", "H927", "Ucrl", "Udea", "Udre", "H961",
-    "U00K", "UC42", "H96C", "U000", "U00A", "U00E", "UC91", "U00F", "Hblm", "H93R", "H008", "H00N", "H00Q",
-    "H00R", "H07I", "Npbm", "Nfir", "N01V", "N00R", "Emoo", "H90P", "EC77", "EC45", "H9CW", "E01A", "H91S",
-    "H96F", "H96O", "Ofar", "Oshd", "Otch", "H964", "O015"};
+    "H906", "Huth", "Hjai", "Odrt", "N017", "N01W", "H084", "U007", "UC01", "U008",  "Edmm", "Aimp", "E002", "E01B",
+    "E01P", "Obla", "O016", "Nbrn", "Nrob", "N01O", "N013", "N00B", "N0EI", "Hpal2", "H00E", "H00G", "H00F", "H00I",
+    "H00U", "H06W", "H919", "H9AQ", "H930", "Ekee", "H91Y", "H95Q", "H91V", "H91R",  "H91I", "H91E", "H95K", "H95O",
+    "H91B", "H90Y", "H915", "H90Z", "H9A8", "H90U", "H90R", "H978", "H90M", "H90J",  "H90A", "H95I", "H95P", "Hmbr",
+    "Hvwd", "Hvsh", "H999", "Ogrh", "Opgh", "Orkn", "H95R", "H97R", "Emns", "Eevi",  "H95X", "Naka", "EC57", "NC00",
+    "H95C", "HC49", "HC92", "H000", "O00P", "UC11", "UC60", "UC76", "E005", "H001",  "H921", "H938", "H95M", "H931",
+    "H00T", "H06S", "H927", "Ucrl", "Udea", "Udre", "H961", "U00K", "UC42", "H96C",  "U000", "U00A", "U00E", "UC91",
+    "U00F", "Hblm", "H93R", "H008", "H00N", "H00Q", "H00R", "H07I", "Npbm", "Nfir",  "N01V", "N00R", "Emoo", "H90P",
+    "EC77", "EC45", "H9CW", "E01A", "H91S", "H96F", "H96O", "Ofar", "Oshd", "Otch",  "H964", "O015"};
 constexpr int kHeroCount = sizeof(kHeroCodes) / sizeof(kHeroCodes[0]);
 static_assert(kHeroCount == 124);
 
@@ -105,12 +104,18 @@ Color Hsv(double h, double s, double v) {
   if (h < 0) h += 360;
   const double c = v * s, x = c * (1 - std::fabs(std::fmod(h / 60, 2) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
-  if (h < 60) r = c, g = x;
-  else if (h < 120) r = x, g = c;
-  else if (h < 180) g = c, b = x;
-  else if (h < 240) g = x, b = c;
-  else if (h < 300) r = x, b = c;
-  else r = c, b = x;
+  if (h < 60)
+    r = c, g = x;
+  else if (h < 120)
+    r = x, g = c;
+  else if (h < 180)
+    g = c, b = x;
+  else if (h < 240)
+    g = x, b = c;
+  else if (h < 300)
+    r = x, b = c;
+  else
+    r = c, b = x;
   return {r + m, g + m, b + m};
 }
 
@@ -155,8 +160,8 @@ class Font {
           const int px = static_cast<int>(std::lround(penX)) + xoff + x;
           const int py = static_cast<int>(std::lround(baseline)) + yoff + y;
           if (px < 0 || py < 0 || px >= kCanvas || py >= kCanvas) continue;
-          mask[static_cast<size_t>(py) * kCanvas + px] = std::max(mask[static_cast<size_t>(py) * kCanvas + px],
-                                                                 bitmap[y * w + x] / 255.f);
+          mask[static_cast<size_t>(py) * kCanvas + px] =
+              std::max(mask[static_cast<size_t>(py) * kCanvas + px], bitmap[y * w + x] / 255.f);
         }
       }
       stbtt_FreeBitmap(bitmap, nullptr);
@@ -208,12 +213,28 @@ PixelImage HeroPicture(int index, const std::string& code, Font& font) {
   }
   const Color motif = Hsv(hue + 180, 0.45, 0.95);
   switch (index % 6) {
-    case 0: canvas.Paint(motif, 0.35, [](double u, double v) { return std::hypot(u - 32, v - 32) < 24; }); break;
-    case 1: canvas.Paint(motif, 0.35, [](double u, double v) { return std::fabs(u - 32) + std::fabs(v - 32) < 28; }); break;
-    case 2: canvas.Paint(motif, 0.35, [](double u, double v) { return static_cast<int>((u + v) / 8) % 2 == 0; }); break;
-    case 3: canvas.Paint(motif, 0.40, [](double u, double v) { const double d = std::hypot(u - 32, v - 32); return d > 17 && d < 27; }); break;
-    case 4: canvas.Paint(motif, 0.35, [](double u, double v) { return v > 8 && v < 58 && std::fabs(u - 32) < (v - 8) * 0.55; }); break;
-    default: canvas.Paint(motif, 0.35, [](double u, double v) { return std::fabs(u - 32) < 7 || std::fabs(v - 32) < 7; }); break;
+    case 0:
+      canvas.Paint(motif, 0.35, [](double u, double v) { return std::hypot(u - 32, v - 32) < 24; });
+      break;
+    case 1:
+      canvas.Paint(motif, 0.35, [](double u, double v) { return std::fabs(u - 32) + std::fabs(v - 32) < 28; });
+      break;
+    case 2:
+      canvas.Paint(motif, 0.35, [](double u, double v) { return static_cast<int>((u + v) / 8) % 2 == 0; });
+      break;
+    case 3:
+      canvas.Paint(motif, 0.40, [](double u, double v) {
+        const double d = std::hypot(u - 32, v - 32);
+        return d > 17 && d < 27;
+      });
+      break;
+    case 4:
+      canvas.Paint(motif, 0.35,
+                   [](double u, double v) { return v > 8 && v < 58 && std::fabs(u - 32) < (v - 8) * 0.55; });
+      break;
+    default:
+      canvas.Paint(motif, 0.35, [](double u, double v) { return std::fabs(u - 32) < 7 || std::fabs(v - 32) < 7; });
+      break;
   }
   const std::vector<float> mask = font.Mask(code, 32, 33, 58, 30);
   ApplyMask(canvas, mask, {0.05, 0.05, 0.08}, 5);
@@ -235,8 +256,13 @@ PixelImage RerollIcon() {
   };
   canvas.Paint(gold, 1.0, [&](double u, double v) { return arc(u, v, 200, 350) || arc(u, v, 20, 170); });
   // Arrow heads at the ends of both arcs, pointing along the turn.
-  canvas.Paint(gold, 1.0, [](double u, double v) { return v > 26 && v < 40 && u > 44 && u < 60 && (v - 26) < (u - 44) * 0.9 && (40 - v) < (u - 44) * 0.9 + 0 && u < 60 - std::fabs(v - 33) * 0.1 && std::fabs(v - 33) < 7 - (u - 52) * 0.9; });
-  canvas.Paint(gold, 1.0, [](double u, double v) { return v > 24 && v < 38 && u > 4 && u < 20 && std::fabs(v - 31) < 7 - (12 - u) * 0.9; });
+  canvas.Paint(gold, 1.0, [](double u, double v) {
+    return v > 26 && v < 40 && u > 44 && u < 60 && (v - 26) < (u - 44) * 0.9 && (40 - v) < (u - 44) * 0.9 + 0 &&
+           u < 60 - std::fabs(v - 33) * 0.1 && std::fabs(v - 33) < 7 - (u - 52) * 0.9;
+  });
+  canvas.Paint(gold, 1.0, [](double u, double v) {
+    return v > 24 && v < 38 && u > 4 && u < 20 && std::fabs(v - 31) < 7 - (12 - u) * 0.9;
+  });
   Frame(canvas, {0.6, 0.5, 0.2});
   return canvas.Resolve();
 }
@@ -266,7 +292,9 @@ PixelImage SkinIcon() {
 PixelImage PickupIcon() {
   Canvas canvas;
   canvas.Paint({0.25, 0.16, 0.08}, 1.0, [](double, double) { return true; });
-  canvas.Paint({0.80, 0.60, 0.35}, 1.0, [](double u, double v) { return std::hypot((u - 32) / 1.1, v - 44) < 15 || (v > 26 && v < 32 && std::fabs(u - 32) < 5); });
+  canvas.Paint({0.80, 0.60, 0.35}, 1.0, [](double u, double v) {
+    return std::hypot((u - 32) / 1.1, v - 44) < 15 || (v > 26 && v < 32 && std::fabs(u - 32) < 5);
+  });
   canvas.Paint({0.35, 0.95, 0.45}, 1.0, [](double u, double v) {
     const bool shaft = std::fabs(u - 32) < 3.5 && v > 4 && v < 16;
     const bool head = v >= 14 && v < 24 && std::fabs(u - 32) < (24 - v) * 0.9;
@@ -304,8 +332,10 @@ int main(int argc, char** argv) {
   std::string fontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   std::string sheetPath;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--font") == 0) fontPath = argv[i + 1];
-    else if (std::strcmp(argv[i], "--sheet") == 0) sheetPath = argv[i + 1];
+    if (std::strcmp(argv[i], "--font") == 0)
+      fontPath = argv[i + 1];
+    else if (std::strcmp(argv[i], "--sheet") == 0)
+      sheetPath = argv[i + 1];
   }
   Font font;
   if (!font.Load(fontPath)) {
@@ -328,7 +358,8 @@ int main(int argc, char** argv) {
     const char* code;
     const char* name;
     PixelImage (*draw)();
-  } anchors[] = {{"anchor_reroll", "重选英雄", RerollIcon}, {"anchor_skin", "皮肤英雄", SkinIcon},
+  } anchors[] = {{"anchor_reroll", "重选英雄", RerollIcon},
+                 {"anchor_skin", "皮肤英雄", SkinIcon},
                  {"anchor_eA63", "快捷拾取", PickupIcon}};
   for (const auto& a : anchors) {
     pictures.push_back(a.draw());
@@ -341,7 +372,8 @@ int main(int argc, char** argv) {
   if (!sheetPath.empty()) {
     // A contact sheet, 16 pictures a row, for looking the data over.
     const int cols = 16, rows = (static_cast<int>(pictures.size()) + cols - 1) / cols;
-    PixelImage sheet{cols * 66, rows * 66, std::vector<uint32_t>(static_cast<size_t>(cols * 66) * rows * 66, 0xFF000000u)};
+    PixelImage sheet{cols * 66, rows * 66,
+                     std::vector<uint32_t>(static_cast<size_t>(cols * 66) * rows * 66, 0xFF000000u)};
     for (size_t k = 0; k < pictures.size(); ++k) {
       const int ox = static_cast<int>(k % cols) * 66 + 1, oy = static_cast<int>(k / cols) * 66 + 1;
       for (int y = 0; y < kSize; ++y) {

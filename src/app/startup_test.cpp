@@ -68,7 +68,9 @@ TEST(RunApplication, BrokenCatalogShowsTheStartupErrorEvenForSelfTest) {
   p.args = {L"tovra.exe", L"--test", L"a.png", L"out.json"};
   EXPECT_EQ(RunApplication(p), 1);
   EXPECT_EQ(p.calls, (Calls{"dpi", "com", "codec", "catalog", "error-box", "codec-off", "com-off"}));
-  EXPECT_EQ(p.errorText, L"\u7a0b\u5e8f\u542f\u52a8\u5931\u8d25\uff1a" L"catalog bounds");
+  EXPECT_EQ(p.errorText,
+            L"\u7a0b\u5e8f\u542f\u52a8\u5931\u8d25\uff1a"
+            L"catalog bounds");
   EXPECT_EQ(p.errorCaption, L"\u82f1\u96c4\u622a\u56fe\u63d0\u793a");
 }
 

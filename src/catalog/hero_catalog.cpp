@@ -18,8 +18,7 @@ class BlobReader {
   uint32_t ReadUint32(const char* error) {
     if (Remaining() < 4) throw std::runtime_error(error);
     const uint32_t v = static_cast<uint32_t>(cursor_[0]) | (static_cast<uint32_t>(cursor_[1]) << 8) |
-                       (static_cast<uint32_t>(cursor_[2]) << 16) |
-                       (static_cast<uint32_t>(cursor_[3]) << 24);
+                       (static_cast<uint32_t>(cursor_[2]) << 16) | (static_cast<uint32_t>(cursor_[3]) << 24);
     cursor_ += 4;
     return v;
   }
@@ -44,8 +43,7 @@ class BlobReader {
 }  // namespace
 
 HeroCatalog LoadHeroCatalog(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < 8 || data[0] != 'T' || data[1] != 'V' || data[2] != 'P' ||
-      data[3] != '1') {
+  if (data == nullptr || size < 8 || data[0] != 'T' || data[1] != 'V' || data[2] != 'P' || data[3] != '1') {
     throw std::runtime_error("invalid catalog");
   }
   BlobReader reader(data + 4, size - 4);

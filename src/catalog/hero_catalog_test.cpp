@@ -78,7 +78,8 @@ TEST(LoadHeroCatalog, FailuresCarryTheirExactMessage) {
       {"length field cut", BlobBuilder(1).Raw({5, 0, 0, 0, 1, 0}).Bytes(), "catalog bounds"},
       {"name runs past the end", cutName, "catalog bounds"},
       {"portrait cut short", cutPng, "catalog PNG bounds"},
-      {"huge png length", BlobBuilder(1).Raw({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 'X'}).Bytes(),
+      {"huge png length",
+       BlobBuilder(1).Raw({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 'X'}).Bytes(),
        "catalog PNG bounds"},
       {"nothing decodes", BlobBuilder(2).Entry("A", {1, 2, 3}).Entry("B", {}).Bytes(), "empty catalog"},
   };
@@ -119,9 +120,15 @@ TEST(LoadHeroCatalog, RandomDamageNeverCrashes) {
     for (int e = 0; e < edits; ++e) {
       const size_t at = rng() % blob.size();
       switch (rng() % 3) {
-        case 0: blob[at] = static_cast<uint8_t>(rng()); break;
-        case 1: blob.resize(at); break;
-        default: blob[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+        case 0:
+          blob[at] = static_cast<uint8_t>(rng());
+          break;
+        case 1:
+          blob.resize(at);
+          break;
+        default:
+          blob[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+          break;
       }
       if (blob.empty()) break;
     }

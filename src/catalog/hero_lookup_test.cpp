@@ -24,9 +24,9 @@ TEST(HeroCodeFromId, FourAlphanumericBytesMostSignificantFirst) {
     const wchar_t* code;  // nullptr: no code
   };
   const Case cases[] = {
-      {0x48393036, L"H906"},     {0x48757468, L"Huth"},  {0x30303030, L"0000"}, {0, nullptr},
-      {0x48392D36, nullptr},     {0x483930B6, nullptr},  {0x00393036, nullptr}, {0x1'48393036LL, nullptr},
-      {-0x48393036LL, nullptr},  {0x7A7A7A7A, L"zzzz"},
+      {0x48393036, L"H906"},    {0x48757468, L"Huth"}, {0x30303030, L"0000"}, {0, nullptr},
+      {0x48392D36, nullptr},    {0x483930B6, nullptr}, {0x00393036, nullptr}, {0x1'48393036LL, nullptr},
+      {-0x48393036LL, nullptr}, {0x7A7A7A7A, L"zzzz"},
   };
   for (const Case& c : cases) {
     const auto code = HeroCodeFromId(c.id);
@@ -97,10 +97,14 @@ TEST(HeroDisplayName, TellingRowsAndUnknownCodes) {
     const wchar_t* name;
   };
   const Case cases[] = {
-      {L"H906", L"\u7cbe\u7075\u5b88\u536b"},     {L"H95S", L"\u718a\u6218\u58eb[\u673a\u7532\u5973\u7248]"},
-      {L"H00A", L"\u5723\u9a91\u58eb"},           {L"H98Y", L"\u5723\u6559\u519b"},
-      {L"Edem", L"\u654c\u6cd5\u5e08"},           {L"E01P", L"Dummy: SlowTurn-Range"},
-      {L"H90D", L"\u9009\u62e9"},                 {L"H909", L"\u5e78\u8fd0\u65f6\u5149"},
+      {L"H906", L"\u7cbe\u7075\u5b88\u536b"},
+      {L"H95S", L"\u718a\u6218\u58eb[\u673a\u7532\u5973\u7248]"},
+      {L"H00A", L"\u5723\u9a91\u58eb"},
+      {L"H98Y", L"\u5723\u6559\u519b"},
+      {L"Edem", L"\u654c\u6cd5\u5e08"},
+      {L"E01P", L"Dummy: SlowTurn-Range"},
+      {L"H90D", L"\u9009\u62e9"},
+      {L"H909", L"\u5e78\u8fd0\u65f6\u5149"},
       {L"H900", L"Roshan"},
   };
   for (const Case& c : cases) EXPECT_EQ(HeroDisplayName(c.code).value_or(L"?"), c.name) << c.code;

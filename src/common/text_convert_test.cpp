@@ -16,9 +16,15 @@ TEST(TextConvert, DecodesValidAndReplacesBrokenSequences) {
       {"ascii", "H906", L"H906"},
       {"chinese", "\xe7\xb2\xbe\xe7\x81\xb5", L"\u7cbe\u7075"},
       {"astral", "\xf0\x9f\x98\x80", std::wstring(L"\U0001F600")},
-      {"lone continuation", "a\x80" "b", L"a\uFFFDb"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       L"a\uFFFDb"},
       {"truncated at end", "a\xe7\xb2", L"a\uFFFD"},
-      {"truncated before ascii", "\xe7\xb2" "A", L"\uFFFDA"},
+      {"truncated before ascii",
+       "\xe7\xb2"
+       "A",
+       L"\uFFFDA"},
       {"overlong", "\xc0\xaf", L"\uFFFD\uFFFD"},
       {"surrogate encoded", "\xed\xa0\x80", L"\uFFFD"},
       {"above U+10FFFF", "\xf4\x90\x80\x80", L"\uFFFD"},

@@ -38,8 +38,7 @@ CellRectangle CellRect(int32_t width, int32_t height, int32_t index, const GridG
 
 bool IsGridUsable(const GridGeometry& g) {
   return g.originX >= 0 && g.originY >= 0 && g.cellWidth > 0.005 && g.cellHeight > 0.005 &&
-         g.originX + 3 * g.stepX + g.cellWidth <= 1 &&
-         g.originY + 2 * g.stepY + g.cellHeight <= 1.02;
+         g.originX + 3 * g.stepX + g.cellWidth <= 1 && g.originY + 2 * g.stepY + g.cellHeight <= 1.02;
 }
 
 }  // namespace tovra

@@ -16,8 +16,7 @@ PixelImage DecodeImageBytes(const uint8_t* data, size_t length);
 
 // Checked before any pixel memory is committed, which bounds a decode at 200 MB.
 inline bool ImageSizeAllowed(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width <= 16384 && height <= 16384 &&
-         width * height <= 50000000;
+  return width > 0 && height > 0 && width <= 16384 && height <= 16384 && width * height <= 50000000;
 }
 
 }  // namespace tovra

@@ -38,7 +38,9 @@ struct JpegError {
   std::jmp_buf jump;
 };
 
-void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 void JpegQuiet(j_common_ptr) {}
 
 bool IsJpeg(const uint8_t* data, size_t length) {
@@ -59,8 +61,7 @@ bool DecodeJpeg(const uint8_t* data, size_t length, PixelImage* out) {
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-      !ImageSizeAllowed(info.image_width, info.image_height)) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !ImageSizeAllowed(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -70,7 +71,8 @@ bool DecodeJpeg(const uint8_t* data, size_t length, PixelImage* out) {
   out->height = static_cast<int32_t>(info.output_height);
   out->pixels.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width);
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width);
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);

@@ -17,16 +17,17 @@ namespace fs = std::filesystem;
 class ImageCodecFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tovra_codec_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("tovra_codec_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::wstring Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return Utf8ToWide(p.string());
   }
 
@@ -83,8 +84,10 @@ TEST_F(ImageCodecFiles, KeepsAlphaUnpremultiplied) {
 TEST_F(ImageCodecFiles, BadInputGivesTheEmptyImage) {
   const std::vector<uint8_t> png = tools::EncodePngRgb(Pattern(40, 40));
   const std::vector<uint8_t> truncated(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2));
-  const std::vector<uint8_t> wide = tools::EncodePngRgb(PixelImage{20000, 10, std::vector<uint32_t>(200000, 0xFF336699u)});
-  const std::vector<uint8_t> tall = tools::EncodePngRgb(PixelImage{1, 16385, std::vector<uint32_t>(16385, 0xFF336699u)});
+  const std::vector<uint8_t> wide =
+      tools::EncodePngRgb(PixelImage{20000, 10, std::vector<uint32_t>(200000, 0xFF336699u)});
+  const std::vector<uint8_t> tall =
+      tools::EncodePngRgb(PixelImage{1, 16385, std::vector<uint32_t>(16385, 0xFF336699u)});
   const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
   fs::create_directories(dir_ / "folder.png");
   struct Case {

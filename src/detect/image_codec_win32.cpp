@@ -36,16 +36,14 @@ using UniqueGlobal = win32::UniqueHandle<GlobalTraits>;
 PixelImage CopyBitmap(Gdiplus::GpBitmap* bitmap) {
   UINT width = 0;
   UINT height = 0;
-  if (gp::GdipGetImageWidth(bitmap, &width) != Gdiplus::Ok ||
-      gp::GdipGetImageHeight(bitmap, &height) != Gdiplus::Ok) {
+  if (gp::GdipGetImageWidth(bitmap, &width) != Gdiplus::Ok || gp::GdipGetImageHeight(bitmap, &height) != Gdiplus::Ok) {
     return {};
   }
   // Reject before locking: locking is what commits the pixel memory.
   if (!ImageSizeAllowed(width, height)) return {};
   Gdiplus::GpRect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
   Gdiplus::BitmapData data{};
-  if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
-      Gdiplus::Ok) {
+  if (gp::GdipBitmapLockBits(bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
     return {};
   }
   PixelImage image;
@@ -54,8 +52,8 @@ PixelImage CopyBitmap(Gdiplus::GpBitmap* bitmap) {
   image.pixels.resize(static_cast<size_t>(width) * height);
   const auto* base = static_cast<const unsigned char*>(data.Scan0);
   for (UINT y = 0; y < height; ++y) {
-    std::memcpy(image.pixels.data() + static_cast<size_t>(y) * width,
-                base + static_cast<ptrdiff_t>(y) * data.Stride, static_cast<size_t>(width) * 4);
+    std::memcpy(image.pixels.data() + static_cast<size_t>(y) * width, base + static_cast<ptrdiff_t>(y) * data.Stride,
+                static_cast<size_t>(width) * 4);
   }
   if (gp::GdipBitmapUnlockBits(bitmap, &data) != Gdiplus::Ok) return {};
   return image;

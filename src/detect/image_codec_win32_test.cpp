@@ -16,15 +16,16 @@ namespace fs = std::filesystem;
 class GdiplusCodec : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / (std::string("tovra_gdip_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           (std::string("tovra_gdip_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return p.wstring();
   }
   fs::path dir_;
@@ -64,7 +65,8 @@ TEST_F(GdiplusCodec, DecodesFilesAndBytesOfEachFormat) {
                         {L"a.jpg", tools::ImageFormat::kJpeg, 24}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = tools::EncodeImage(source, c.format);
-    for (const PixelImage& decoded : {DecodeImageFile(Write(c.name, bytes)), DecodeImageBytes(bytes.data(), bytes.size())}) {
+    for (const PixelImage& decoded :
+         {DecodeImageFile(Write(c.name, bytes)), DecodeImageBytes(bytes.data(), bytes.size())}) {
       ASSERT_TRUE(decoded.IsValid());
       EXPECT_EQ(decoded.width, 48);
       EXPECT_EQ(decoded.height, 32);

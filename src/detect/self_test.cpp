@@ -31,8 +31,8 @@ std::string FormatSelfTestJson(int32_t width, int32_t height, const DetectionRes
   std::ostringstream out;
   // The classic locale keeps the decimal point a point whatever the user's settings.
   out.imbue(std::locale::classic());
-  out << "{\n  \"width\": " << width << ", \"height\": " << height
-      << ", \"elapsedMs\": " << result.elapsedMs << ",\n  \"slots\": [";
+  out << "{\n  \"width\": " << width << ", \"height\": " << height << ", \"elapsedMs\": " << result.elapsedMs
+      << ",\n  \"slots\": [";
   bool first = true;
   for (const SlotImage& slot : result.slots) {
     if (!first) out << ',';

@@ -38,7 +38,7 @@ TEST(FormatSelfTestJson, ElapsedUsesSixSignificantDigits) {
     const char* text;
   };
   const Case cases[] = {{12.345678, "12.3457"}, {1234567.0, "1.23457e+06"}, {0.0, "0"},
-                        {2.5, "2.5"},           {0.00001234, "1.234e-05"}, {100000.0, "100000"}};
+                        {2.5, "2.5"},           {0.00001234, "1.234e-05"},  {100000.0, "100000"}};
   for (const Case& c : cases) {
     const std::string json = FormatSelfTestJson(1, 1, Result({}, c.value));
     EXPECT_NE(json.find(std::string("\"elapsedMs\": ") + c.text + ",\n"), std::string::npos) << c.text << "\n" << json;
@@ -84,7 +84,8 @@ class RunSelfTestFiles : public ::testing::Test {
     PixelImage portrait{64, 64, std::vector<uint32_t>(64 * 64, 0xFFC08040u)};
     tools::ImageFormat format;
     ASSERT_TRUE(tools::FormatFromPath(name, &format));
-    ASSERT_TRUE(tools::WriteBytes((dir_ / name).string(), tools::EncodeImage(tools::RenderGameScene(o, {&portrait}), format)));
+    ASSERT_TRUE(
+        tools::WriteBytes((dir_ / name).string(), tools::EncodeImage(tools::RenderGameScene(o, {&portrait}), format)));
   }
   static std::string WithoutElapsed(std::string json) {
     const size_t a = json.find("\"elapsedMs\": ") + 13;
@@ -104,9 +105,10 @@ TEST_F(RunSelfTestFiles, WritesTrimmedSizeAndDetectedSlots) {
 }
 
 TEST_F(RunSelfTestFiles, BlackImageGivesAnEmptyList) {
-  ASSERT_TRUE(tools::WriteBytes((dir_ / "black.bmp").string(),
-                                tools::EncodeImage(PixelImage{1920, 1080, std::vector<uint32_t>(1920 * 1080, 0xFF000000u)},
-                                                   tools::ImageFormat::kBmp)));
+  ASSERT_TRUE(
+      tools::WriteBytes((dir_ / "black.bmp").string(),
+                        tools::EncodeImage(PixelImage{1920, 1080, std::vector<uint32_t>(1920 * 1080, 0xFF000000u)},
+                                           tools::ImageFormat::kBmp)));
   EXPECT_EQ(RunSelfTest(P("black.bmp"), P("out.json")), kSelfTestWritten);
   EXPECT_EQ(WithoutElapsed(Read("out.json")),
             "{\n  \"width\": 1920, \"height\": 1080, \"elapsedMs\": E,\n  \"slots\": [\n  ]\n}\n");

@@ -43,8 +43,7 @@ DetectionResult DetectSlots(const PixelImage& image, const GridGeometry& grid) {
     const CellRectangle r = CellRect(image.width, image.height, i, grid);
     const int64_t w = static_cast<int64_t>(r.right) - r.left;
     const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
-    if (!valid || r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.left + w > image.width ||
-        r.top + h > image.height) {
+    if (!valid || r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.left + w > image.width || r.top + h > image.height) {
       continue;
     }
     SlotImage cell;

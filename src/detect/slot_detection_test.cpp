@@ -68,7 +68,8 @@ TEST(DetectSlots, BrightnessThresholds) {
 
 TEST(DetectSlots, CutsOutTheCellPixelsInSlotOrder) {
   PixelImage image = Black(1920, 1080);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
   const DetectionResult result = DetectSlots(image, kDefaultGrid);
   ASSERT_EQ(result.slots.size(), 8u);
   for (int i = 0; i < 8; ++i) {
@@ -110,7 +111,8 @@ TEST(DetectSlots, FindsPortraitsInAGameScene) {
   // Portraits are full-colour 64 x 64 pictures scaled into the chosen cells;
   // the dark command card around them must not count.
   PixelImage portrait{64, 64, std::vector<uint32_t>(64 * 64)};
-  for (int i = 0; i < 64 * 64; ++i) portrait.pixels[static_cast<size_t>(i)] = 0xFF000000u | (static_cast<uint32_t>(i * 97) & 0xFFFFFFu) | 0x404040u;
+  for (int i = 0; i < 64 * 64; ++i)
+    portrait.pixels[static_cast<size_t>(i)] = 0xFF000000u | (static_cast<uint32_t>(i * 97) & 0xFFFFFFu) | 0x404040u;
   for (const auto& size : {std::pair{1920, 1080}, std::pair{800, 600}, std::pair{3840, 2160}}) {
     tools::SceneOptions options;
     options.width = size.first;

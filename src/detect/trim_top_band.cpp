@@ -18,8 +18,7 @@ bool RowIsUniform(const uint32_t* row, int32_t width) {
   int matches = 0;
   for (int32_t x = first; x < end; x += 13) {
     const uint32_t p = row[x];
-    const int diff = std::abs(static_cast<int>(PixelBlue(p)) - rb) +
-                     std::abs(static_cast<int>(PixelGreen(p)) - rg) +
+    const int diff = std::abs(static_cast<int>(PixelBlue(p)) - rb) + std::abs(static_cast<int>(PixelGreen(p)) - rg) +
                      std::abs(static_cast<int>(PixelRed(p)) - rr);
     if (diff < 18) ++matches;
   }

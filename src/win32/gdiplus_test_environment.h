@@ -24,7 +24,6 @@ class GdiplusEnvironment : public ::testing::Environment {
 };
 
 // Registers the environment from any test file; safe to include in several.
-inline ::testing::Environment* const kGdiplusEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+inline ::testing::Environment* const kGdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 }  // namespace tovra::win32

@@ -125,7 +125,8 @@ PixelImage RenderGameScene(const SceneOptions& o, const std::vector<const PixelI
   // that no top row of the game looks like a flat title bar.
   for (int32_t y = 0; y < gameH; ++y) {
     for (int32_t x = 0; x < gameW; ++x) {
-      const double n = 0.65 * ValueNoise(x / 90.0, y / 90.0, o.seed) + 0.35 * ValueNoise(x / 23.0, y / 23.0, o.seed + 7);
+      const double n =
+          0.65 * ValueNoise(x / 90.0, y / 90.0, o.seed) + 0.35 * ValueNoise(x / 23.0, y / 23.0, o.seed + 7);
       const int grain = static_cast<int>(Hash(static_cast<uint32_t>(y * 7919 + x) ^ o.seed) % 41) - 20;
       int r = 0, g = 0, b = 0;
       if (n < 0.45) {  // grass
@@ -145,8 +146,8 @@ PixelImage RenderGameScene(const SceneOptions& o, const std::vector<const PixelI
     const int32_t cx = static_cast<int32_t>(h % static_cast<uint32_t>(gameW));
     const int32_t cy = band + static_cast<int32_t>((h >> 8) % static_cast<uint32_t>(std::max(1, gameH * 3 / 4)));
     const int32_t radius = std::max(2, gameH / 120 + static_cast<int32_t>((h >> 20) % 6));
-    static const uint32_t kColors[] = {Rgb(200, 30, 30), Rgb(30, 60, 220), Rgb(20, 120, 30), Rgb(230, 200, 40),
-                                       Rgb(120, 40, 160), Rgb(240, 240, 240)};
+    static const uint32_t kColors[] = {Rgb(200, 30, 30),  Rgb(30, 60, 220),  Rgb(20, 120, 30),
+                                       Rgb(230, 200, 40), Rgb(120, 40, 160), Rgb(240, 240, 240)};
     DrawDisc(image, cx, cy, radius, kColors[(h >> 4) % 6]);
   }
 

@@ -81,10 +81,14 @@ bool FormatFromPath(const std::string& path, ImageFormat* format) {
   if (dot == std::string::npos) return false;
   std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == "png") *format = ImageFormat::kPng;
-  else if (ext == "bmp") *format = ImageFormat::kBmp;
-  else if (ext == "jpg" || ext == "jpeg") *format = ImageFormat::kJpeg;
-  else return false;
+  if (ext == "png")
+    *format = ImageFormat::kPng;
+  else if (ext == "bmp")
+    *format = ImageFormat::kBmp;
+  else if (ext == "jpg" || ext == "jpeg")
+    *format = ImageFormat::kJpeg;
+  else
+    return false;
   return true;
 }
 
