@@ -52,4 +52,11 @@ source tests/wine/wine_env.sh
 trap 'tovra_wine_down; rm -rf "$corpus"' EXIT
 ctest --preset windows
 
+# Extra checks a subsystem brings (each a script that exits non-zero on failure).
+for extra in tests/ci.d/*.sh; do
+  [ -e "$extra" ] || continue
+  step "$(basename "$extra" .sh)"
+  bash "$extra"
+done
+
 step "all checks passed"
