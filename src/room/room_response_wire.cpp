@@ -1,0 +1,82 @@
+#include <cstring>
+
+#include "room/room_wire.h"
+
+namespace tovra {
+
+const WireErrors kResponseErrors = {
+    "服务器响应不完整", "服务器响应超限", "房间人数超限", "候选数量超限", "候选图片格式无效", "服务器响应字段错误",
+};
+
+namespace {
+
+void AppendMember(std::vector<uint8_t>& out, const RoomMember& m) {
+  PutString(out, m.memberId);
+  AppendMemberState(out, m.state);
+  PutString(out, m.pairedWith);
+  PutU32(out, m.pairState);
+  PutFlag(out, m.active);
+  PutI32(out, m.hintSlot);
+  PutU64(out, m.hintId);
+  PutString(out, m.hintFrom);
+  PutU64(out, m.hintFingerprint);
+}
+
+RoomMember ReadMember(WireReader& r) {
+  RoomMember m;
+  m.memberId = r.String(kMemberIdLimit);
+  m.state = ReadMemberState(r);
+  m.pairedWith = r.String(kMemberIdLimit);
+  m.pairState = r.U32();
+  m.active = r.Flag();
+  m.hintSlot = r.I32();
+  m.hintId = r.U64();
+  m.hintFrom = r.String(kMemberIdLimit);
+  m.hintFingerprint = r.U64();
+  return m;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeResponse(const RoomResponse& resp) {
+  std::vector<uint8_t> out;
+  PutBytes(out, kRoomMagic, sizeof kRoomMagic);
+  PutU32(out, resp.status);
+  PutString(out, resp.message);
+  if (resp.status != 0) return out;
+  PutString(out, resp.roomCode);
+  PutString(out, resp.memberToken);
+  PutString(out, resp.selfMemberId);
+  PutU64(out, resp.revision);
+  PutFlag(out, resp.hasMembers);
+  if (!resp.hasMembers) return out;
+  PutU32(out, static_cast<uint32_t>(resp.members.size()));
+  for (const RoomMember& m : resp.members) AppendMember(out, m);
+  return out;
+}
+
+RoomResponse DecodeResponse(const std::vector<uint8_t>& body) {
+  WireReader r(body.data(), body.size(), kResponseErrors);
+  if (body.size() < 8 || std::memcmp(body.data(), kRoomMagic, sizeof kRoomMagic) != 0) r.Fail(kResponseVersionError);
+  r.U32();  // the magic, checked above
+  RoomResponse resp;
+  resp.status = r.U32();
+  resp.message = r.String(kMessageLimit);
+  // A refusal ends at its message; whatever a server appends is not ours to read.
+  if (resp.status != 0) return resp;
+  resp.roomCode = r.String(kRoomCodeLimit);
+  resp.memberToken = r.String(kMemberTokenLimit);
+  resp.selfMemberId = r.String(kMemberIdLimit);
+  resp.revision = r.U64();
+  resp.hasMembers = r.Flag();
+  if (resp.hasMembers) {
+    const uint32_t count = r.U32();
+    if (count > kMaxMembers) r.Fail(r.Errors().tooManyMembers);
+    resp.members.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) resp.members.push_back(ReadMember(r));
+  }
+  r.ExpectEnd();
+  return resp;
+}
+
+}  // namespace tovra
