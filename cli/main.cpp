@@ -1,6 +1,7 @@
 // tovra-cli: the offline modes of tovra.exe on the native core, for tests,
 // benchmarks and support.
 //   tovra-cli --test IMAGE OUTPUT.json
+//   tovra-cli --session LOGFOLDER OUTPUT.json
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +11,7 @@
 #include "catalog/hero_catalog.h"
 #include "common/text_convert.h"
 #include "detect/self_test.h"
+#include "logmon/session_report.h"
 
 int main(int argc, char** argv) {
   std::vector<std::wstring> args;
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (tovra::IsSelfTestCommand(args)) return tovra::RunSelfTest(args[2], args[3]);
-  std::fprintf(stderr, "usage: tovra-cli --test IMAGE OUTPUT.json\n");
+  if (tovra::IsSessionCommand(args)) return tovra::RunSessionCommand(args[2], args[3]);
+  std::fprintf(stderr, "usage: tovra-cli --test IMAGE OUTPUT.json\n       tovra-cli --session LOGFOLDER OUTPUT.json\n");
   return 64;
 }

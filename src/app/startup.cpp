@@ -4,6 +4,7 @@
 
 #include "common/text_convert.h"
 #include "detect/self_test.h"
+#include "logmon/session_report.h"
 
 namespace tovra {
 
@@ -20,6 +21,8 @@ int RunApplication(StartupPlatform& platform) {
     const std::vector<std::wstring> args = platform.CommandLineArguments();
     if (IsSelfTestCommand(args)) {
       exitCode = RunSelfTest(args[2], args[3]);
+    } else if (IsSessionCommand(args)) {
+      exitCode = RunSessionCommand(args[2], args[3]);
     } else {
       exitCode = platform.RunInteractive(catalog, args);
     }

@@ -32,12 +32,8 @@ std::wstring HeroCodeBytes(int64_t heroId) {
 }
 
 std::wstring PlatformPortraitPath(const std::wstring& logFolder, const std::wstring& code) {
-  std::filesystem::path folder = LexicallyNormalPath(logFolder);
-  // "...\bins\log\" names the same folder as "...\bins\log"; without this the
-  // parents below would be taken one level too low.
-  if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
-  const std::filesystem::path install = folder.parent_path().parent_path();
-  return (install / L"resource" / L"HeroRes" / L"10002" / (code + L".jpg")).wstring();
+  const std::filesystem::path install = NormalizedFolderPath(logFolder).parent_path().parent_path();
+  return FromFsPath(install / L"resource" / L"HeroRes" / L"10002" / ToFsPath(code + L".jpg"));
 }
 
 const PixelImage* HeroPortrait(const HeroCatalog& catalog, PortraitFileCache& cache, int64_t heroId,

@@ -89,6 +89,44 @@ std::wstring Utf8ToWide(std::string_view utf8) {
   return out;
 }
 
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
+      out->push_back(static_cast<wchar_t>(lead));
+      ++i;
+      continue;
+    }
+    size_t need = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      need = 1, cp = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      need = 2, cp = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      need = 3, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    for (size_t j = 1; j <= need; ++j) {
+      if (i + j >= n) return false;
+      const unsigned char c = p[i + j];
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    AppendCodePoint(*out, cp);
+    i += need + 1;
+  }
+  return true;
+}
+
 std::string WideToUtf8(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());

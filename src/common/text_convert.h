@@ -12,4 +12,7 @@ namespace tovra {
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 
+// Strict form: false on any invalid, overlong, truncated or surrogate sequence.
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* out);
+
 }  // namespace tovra

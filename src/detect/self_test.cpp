@@ -5,24 +5,11 @@
 #include <locale>
 #include <sstream>
 
-#include "common/text_convert.h"
+#include "common/path_normal.h"
 #include "detect/image_codec.h"
 #include "detect/trim_top_band.h"
 
 namespace tovra {
-namespace {
-
-std::filesystem::path ToPath(const std::wstring& text) {
-  if constexpr (sizeof(wchar_t) == 2) {
-    return std::filesystem::path(text);
-  } else {
-    // Native file names are UTF-8 bytes.
-    return std::filesystem::path(WideToUtf8(text));
-  }
-}
-
-}  // namespace
-
 bool IsSelfTestCommand(const std::vector<std::wstring>& args) {
   return args.size() >= 4 && args[1] == L"--test";
 }
@@ -48,7 +35,7 @@ int RunSelfTest(const std::wstring& imagePath, const std::wstring& outputPath) {
   if (!image.IsValid()) return kSelfTestBadImage;
   const DetectionResult result = DetectSlots(image, kDefaultGrid);
   const std::string text = FormatSelfTestJson(image.width, image.height, result);
-  std::ofstream file(ToPath(outputPath), std::ios::binary | std::ios::out | std::ios::trunc);
+  std::ofstream file(ToFsPath(outputPath), std::ios::binary | std::ios::out | std::ios::trunc);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   return file.fail() ? kSelfTestWriteFailed : kSelfTestWritten;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovra {
+
+// Platform services of the log monitor. tovra.exe links the Win32 adapter;
+// native builds link one on POSIX files, getenv and iconv (GBK).
+
+// %NAME% references expanded; none when expansion fails or the result does
+// not fit 32,768 characters including the terminator.
+std::optional<std::wstring> ExpandEnvironmentReferences(const std::wstring& text);
+
+// Bytes in the system's ANSI code page (936/GBK on Chinese Windows), without
+// validation: what cannot be converted becomes a replacement character.
+std::wstring DecodeAnsiCodePage(const char* data, size_t length);
+
+// One log file opened for sequential reading, shared so the platform can keep
+// writing, renaming or deleting it while we read.
+class LogFileReader {
+ public:
+  explicit LogFileReader(const std::wstring& path);
+  ~LogFileReader();
+  LogFileReader(const LogFileReader&) = delete;
+  LogFileReader& operator=(const LogFileReader&) = delete;
+
+  bool IsOpen() const;
+  // Bytes read into buffer; 0 at the end; -1 on a read error.
+  int64_t Read(char* buffer, size_t size);
+
+ private:
+  intptr_t handle_;
+};
+
+}  // namespace tovra

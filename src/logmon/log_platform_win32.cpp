@@ -1,0 +1,44 @@
+// Win32 log-monitor services.
+#include <windows.h>
+
+#include "logmon/log_platform.h"
+
+namespace tovra {
+
+std::optional<std::wstring> ExpandEnvironmentReferences(const std::wstring& text) {
+  constexpr DWORD kCapacity = 32768;
+  std::wstring buffer(kCapacity, L'\0');
+  const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), buffer.data(), kCapacity);
+  if (needed == 0 || needed > kCapacity) return std::nullopt;
+  buffer.resize(needed - 1);  // the count includes the terminator
+  return buffer;
+}
+
+std::wstring DecodeAnsiCodePage(const char* data, size_t length) {
+  if (length == 0 || length > 0x7FFFFFFF) return {};
+  const int n = static_cast<int>(length);
+  const int wide = MultiByteToWideChar(CP_ACP, 0, data, n, nullptr, 0);
+  if (wide <= 0) return {};
+  std::wstring out(static_cast<size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, data, n, out.data(), wide);
+  return out;
+}
+
+LogFileReader::LogFileReader(const std::wstring& path)
+    : handle_(reinterpret_cast<intptr_t>(CreateFileW(path.c_str(), GENERIC_READ,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
+
+LogFileReader::~LogFileReader() {
+  if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+bool LogFileReader::IsOpen() const { return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE; }
+
+int64_t LogFileReader::Read(char* buffer, size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+  return got;
+}
+
+}  // namespace tovra
