@@ -32,5 +32,16 @@ for shot in assets/samples/*; do
   echo "tovra-cli --test, exit $cli_rc:"
   [ -f "out/$name.cli.json" ] && cat "out/$name.cli.json"
 done
+# A sample game as the platform logs it, and what both programs make of it.
+rm -rf out/platform
+build/native/log_sim out/platform --picks 7 --seed 3 >/dev/null
+echo
+echo "### session diagnostic on a simulated ten-player game (out/platform/bins/log)"
+wine build/windows/tovra.exe --session "Z:${PWD//\//\\}\\out\\platform\\bins\\log" "Z:${PWD//\//\\}\\out\\session.exe.json" || true
+build/native/tovra-cli --session out/platform/bins/log out/session.cli.json || true
+echo "tovra.exe --session (Wine):"
+cat out/session.exe.json
+echo "tovra-cli --session:"
+cat out/session.cli.json
 echo
 echo "JSON files are in out/."
