@@ -33,7 +33,8 @@ std::vector<std::pair<std::wstring, LogFileKind>> GameFiles() {
   const std::optional<std::wstring> game = FindSessionFolder(gLogFolder);
   if (!game) return files;
   for (const auto& entry : fs::directory_iterator(ToFsPath(*game))) {
-    if (auto kind = ClassifyLogFile(FromFsPath(entry.path().filename()))) files.emplace_back(FromFsPath(entry.path()), *kind);
+    if (auto kind = ClassifyLogFile(FromFsPath(entry.path().filename())))
+      files.emplace_back(FromFsPath(entry.path()), *kind);
   }
   return files;
 }
@@ -67,11 +68,12 @@ void BM_NaiveRegexParse(benchmark::State& state) {
   const std::wregex keys[] = {std::wregex(LR"(\[(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))"),
                               std::wregex(LR"(time=\s*(\d{2}):(\d{2}):(\d{2}))"),
                               std::wregex(LR"(^(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))")};
-  const std::vector<std::wregex> core = {std::wregex(LR"(onGameStart .*UserId\[(\d+)\])"),
-                                         std::wregex(LR"(setPlayerInfo PLAYERID\[(\d+)\]SLOTID\[(\d+)\]TEAMID\[(\d+)\])"),
-                                         std::wregex(LR"(addPlayerInfo USERID\[(\d+)\]PLAYERID\[(\d+)\]NAME\[([^\]]*)\])"),
-                                         std::wregex(LR"(sendRGPSaveData HostId\[(\d+)\] SlotId\[(\d+)\])"),
-                                         std::wregex(LR"(sendPlayerHero HeroId\[(\d+)\]HeroName\[([^\]]*)\])")};
+  const std::vector<std::wregex> core = {
+      std::wregex(LR"(onGameStart .*UserId\[(\d+)\])"),
+      std::wregex(LR"(setPlayerInfo PLAYERID\[(\d+)\]SLOTID\[(\d+)\]TEAMID\[(\d+)\])"),
+      std::wregex(LR"(addPlayerInfo USERID\[(\d+)\]PLAYERID\[(\d+)\]NAME\[([^\]]*)\])"),
+      std::wregex(LR"(sendRGPSaveData HostId\[(\d+)\] SlotId\[(\d+)\])"),
+      std::wregex(LR"(sendPlayerHero HeroId\[(\d+)\]HeroName\[([^\]]*)\])")};
   const std::vector<std::wregex> dx = {std::wregex(LR"(user:\s*(\d+), GOT Team id:\s*\d+, heroId:\s*(\d+))"),
                                        std::wregex(LR"(user:\s*(\d+), GOT Hero id:\s*(\d+), team:\s*\d+)"),
                                        std::wregex(LR"(VPN_SCORE_HERO ulPlayerId:\s*(\d+) HeroID:\s*(\d+))")};
@@ -82,7 +84,9 @@ void BM_NaiveRegexParse(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& [path, kind] : files) {
       const LogFileText file = ReadLogFile(path);
-      const std::vector<std::wregex>& events = kind == LogFileKind::kCore ? core : kind == LogFileKind::kDxWorker ? dx : mainLog;
+      const std::vector<std::wregex>& events = kind == LogFileKind::kCore       ? core
+                                               : kind == LogFileKind::kDxWorker ? dx
+                                                                                : mainLog;
       size_t start = 0;
       while (start < file.text.size()) {
         size_t end = file.text.find(L'\n', start);
@@ -120,7 +124,8 @@ int PeakMode(const char* folder) {
   const double peakMiB = (after - before) / 1024.0;
   const double diskMiB = static_cast<double>(onDisk) / (1024.0 * 1024.0);
   std::printf("bytes on disk:        %.1f MiB\n", diskMiB);
-  std::printf("peak memory of parse: %.1f MiB (%.2f x the bytes on disk, target <= 4.00)\n", peakMiB, peakMiB / diskMiB);
+  std::printf("peak memory of parse: %.1f MiB (%.2f x the bytes on disk, target <= 4.00)\n", peakMiB,
+              peakMiB / diskMiB);
   std::printf("players parsed:       %zu\n", s.players.size());
   return 0;
 }

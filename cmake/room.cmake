@@ -6,15 +6,40 @@ add_library(tovra_room STATIC
   src/room/member_state_wire.cpp
   src/room/room_request_wire.cpp
   src/room/room_response_wire.cpp
+  src/room/room_url.cpp
 )
 target_link_libraries(tovra_room PUBLIC tovra_core)
 tovra_warnings(tovra_room)
 
+if(NOT WIN32)
+  find_package(Boost 1.74 REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_package(Threads REQUIRED)
+
+  # Native HTTP(S) client with the platform transport's behaviour: tests and tools.
+  add_library(tovra_room_native STATIC src/room/room_transport_beast.cpp)
+  target_link_libraries(tovra_room_native PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+  tovra_warnings(tovra_room_native)
+
+  add_library(tovra_room_server STATIC
+    server/room_secrets.cpp
+    server/room_store.cpp
+    server/http_server.cpp
+  )
+  target_include_directories(tovra_room_server PUBLIC server)
+  target_link_libraries(tovra_room_server PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+  tovra_warnings(tovra_room_server)
+endif()
+
 if(NOT WIN32 AND NOT TOVRA_FUZZ)
+  add_executable(tovra-room server/main.cpp)
+  target_link_libraries(tovra-room PRIVATE tovra_room_server)
+  tovra_warnings(tovra-room)
+
   add_executable(tovra_room_tests
     src/room/room_wire_test.cpp
   )
-  target_link_libraries(tovra_room_tests PRIVATE tovra_room GTest::gtest_main)
+  target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
   tovra_warnings(tovra_room_tests)
   gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
 endif()

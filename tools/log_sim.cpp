@@ -21,14 +21,22 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
-    if (arg == "--humans") o.humans = std::atoi(v), ++i;
-    else if (arg == "--picks") o.picks = std::atoi(v), ++i;
-    else if (arg == "--leave") o.leave = true;
-    else if (arg == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10)), ++i;
-    else if (arg == "--date") o.date = v, ++i;
-    else if (arg == "--noise-mb") o.noiseBytes = static_cast<size_t>(std::atof(v) * 1024 * 1024), ++i;
-    else if (arg == "--long-lines") o.longLineBytes = static_cast<size_t>(std::atol(v)), ++i;
-    else if (arg == "--live") o.liveSeconds = std::atof(v), ++i;
+    if (arg == "--humans")
+      o.humans = std::atoi(v), ++i;
+    else if (arg == "--picks")
+      o.picks = std::atoi(v), ++i;
+    else if (arg == "--leave")
+      o.leave = true;
+    else if (arg == "--seed")
+      o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 10)), ++i;
+    else if (arg == "--date")
+      o.date = v, ++i;
+    else if (arg == "--noise-mb")
+      o.noiseBytes = static_cast<size_t>(std::atof(v) * 1024 * 1024), ++i;
+    else if (arg == "--long-lines")
+      o.longLineBytes = static_cast<size_t>(std::atol(v)), ++i;
+    else if (arg == "--live")
+      o.liveSeconds = std::atof(v), ++i;
     else {
       std::fprintf(stderr, "log_sim: bad argument %s\n", arg.c_str());
       return 2;

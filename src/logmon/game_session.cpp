@@ -19,10 +19,16 @@ namespace fs = std::filesystem;
 
 constexpr uint64_t kMaxHeroId = 4294967295ull;
 
-int32_t ToInt32(std::wstring_view digits) { return std::stoi(std::wstring(digits)); }
-uint64_t ToUint64(std::wstring_view digits) { return std::stoull(std::wstring(digits)); }
+int32_t ToInt32(std::wstring_view digits) {
+  return std::stoi(std::wstring(digits));
+}
+uint64_t ToUint64(std::wstring_view digits) {
+  return std::stoull(std::wstring(digits));
+}
 
-bool Contains(std::wstring_view text, std::wstring_view part) { return text.find(part) != std::wstring_view::npos; }
+bool Contains(std::wstring_view text, std::wstring_view part) {
+  return text.find(part) != std::wstring_view::npos;
+}
 
 // A line no event of its family can match never affects the model; dropping
 // it before it is keyed and copied keeps a parse cheap on noisy logs.
@@ -91,9 +97,15 @@ GameSession ParseGameSession(const std::wstring& logFolder) {
     const std::wstring date = FileDate(name, defaultDate);
     std::vector<LogRecord> records;
     switch (*kind) {
-      case LogFileKind::kCore: records = SplitLogRecords(file.text, date, CoreLineMatters); break;
-      case LogFileKind::kDxWorker: records = SplitLogRecords(file.text, date, DxWorkerLineMatters); break;
-      case LogFileKind::kMain: records = SplitLogRecords(file.text, date, MainLineMatters); break;
+      case LogFileKind::kCore:
+        records = SplitLogRecords(file.text, date, CoreLineMatters);
+        break;
+      case LogFileKind::kDxWorker:
+        records = SplitLogRecords(file.text, date, DxWorkerLineMatters);
+        break;
+      case LogFileKind::kMain:
+        records = SplitLogRecords(file.text, date, MainLineMatters);
+        break;
     }
     std::vector<LogRecord>& family =
         *kind == LogFileKind::kCore ? core : (*kind == LogFileKind::kDxWorker ? dxWorker : mainLog);

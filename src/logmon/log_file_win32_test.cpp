@@ -29,7 +29,8 @@ TEST(WindowsLogFile, ReadsWhileThePlatformHoldsTheFileOpen) {
   EXPECT_EQ(text.text, L"time=12:00:00 hello\n");
   CloseHandle(writer);
 
-  HANDLE exclusive = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE exclusive =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(ReadLogFile(path.wstring()).readable) << "locked without sharing";
   CloseHandle(exclusive);
@@ -62,7 +63,8 @@ DWORD WINAPI ParseLongLine(void* parameter) {
 TEST(WindowsLogFile, MonsterLinesOnAOneMegabyteStack) {
   const std::wstring head =
       L"[2024-05-01 12:00:00] onGameStart [x] UserId[1] setPlayerInfo PLAYERID[1]SLOTID[1]TEAMID[0] "
-      L"addPlayerInfo USERID[2]PLAYERID[1]NAME[n] sendRGPSaveData HostId[2] SlotId[1] sendPlayerHero HeroId[5]HeroName[h] "
+      L"addPlayerInfo USERID[2]PLAYERID[1]NAME[n] sendRGPSaveData HostId[2] SlotId[1] sendPlayerHero "
+      L"HeroId[5]HeroName[h] "
       L"user: 2, GOT Team id: 1, heroId: 5 [LoadingSlotDiag] index=0,pid=1,status=1,AI=0,team=0,color=1 "
       L"W3GS_LEAVEGAME [PlayerInfo] pid: 1, name: ";
   for (size_t length : {size_t{300000}, size_t{2000000}}) {
@@ -87,7 +89,8 @@ TEST(WindowsLogFile, WholeParseOfAFileWithAMonsterLine) {
   fs::create_directories(root / "a" / "W3L_2024-05-01");
   {
     std::ofstream core(root / "a" / "W3L_2024-05-01" / "corelog24-05-01.log", std::ios::binary);
-    core << "[2024-05-01 20:00:00] onGameStart [m] UserId[5]\n[2024-05-01 20:00:01] sendRGPSaveData HostId[5] SlotId[2] ";
+    core << "[2024-05-01 20:00:00] onGameStart [m] UserId[5]\n[2024-05-01 20:00:01] sendRGPSaveData HostId[5] "
+            "SlotId[2] ";
     for (int i = 0; i < 30000; ++i) core << "onGameStart UserId[ setPlayerInfo PLAYERID[";
     core << "\n";
   }

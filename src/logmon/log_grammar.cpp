@@ -6,20 +6,36 @@ namespace {
 using View = std::wstring_view;
 using Groups = std::vector<View>;
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+  return c >= L'0' && c <= L'9';
+}
 
 // ECMAScript WhiteSpace and LineTerminator.
 bool IsSpace(wchar_t c) {
   switch (static_cast<char32_t>(c)) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
 }
 
-bool IsLineTerminator(wchar_t c) { return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029; }
+bool IsLineTerminator(wchar_t c) {
+  return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+}
 
 // A forward-only reader over one candidate match; every step either advances
 // or fails, so a whole attempt is linear in what it consumes.
@@ -120,8 +136,8 @@ std::wstring TimestampKey(View line, const std::wstring& dateDigits) {
   }
   Groups g;
   Cursor c(line, 0);
-  if (c.Digits(2, &g) && c.Literal(L"-") && c.Digits(2, &g) && c.Literal(L" ") && c.Digits(2, &g) &&
-      c.Literal(L":") && c.Digits(2, &g) && c.Literal(L":") && c.Digits(2, &g)) {
+  if (c.Digits(2, &g) && c.Literal(L"-") && c.Digits(2, &g) && c.Literal(L" ") && c.Digits(2, &g) && c.Literal(L":") &&
+      c.Digits(2, &g) && c.Literal(L":") && c.Digits(2, &g)) {
     key = dateDigits.substr(0, 4);
     for (View part : g) key.append(part);
   }

@@ -189,12 +189,14 @@ TEST(FileDate, CorelogThenIsoThenDefault) {
 // Every pattern's literal in one very long line: the matchers must stay
 // linear and flat where std::regex would recurse per character.
 std::wstring MonsterLine(size_t length) {
-  std::wstring line = L"[2024-05-01 12:00:00] onGameStart [x] UserId[1] setPlayerInfo PLAYERID[1]SLOTID[1]TEAMID[0] "
-                      L"addPlayerInfo USERID[2]PLAYERID[1]NAME[n] sendRGPSaveData HostId[2] SlotId[1] "
-                      L"sendPlayerHero HeroId[5]HeroName[h] user: 2, GOT Team id: 1, heroId: 5 "
-                      L"VPN_SCORE_HERO ulPlayerId: 2 HeroID: 5 [LoadingSlotDiag] index=0,pid=1,status=1,AI=0,team=0,color=1 "
-                      L"W3GS_LEAVEGAME time=12:00:00 [PlayerInfo] pid: 1, name: ";
-  const std::wstring filler = L"onGameStart UserId[ user: [PlayerInfo] pid: index= time= [ addPlayerInfo USERID[1]PLAYERID[2]NAME[";
+  std::wstring line =
+      L"[2024-05-01 12:00:00] onGameStart [x] UserId[1] setPlayerInfo PLAYERID[1]SLOTID[1]TEAMID[0] "
+      L"addPlayerInfo USERID[2]PLAYERID[1]NAME[n] sendRGPSaveData HostId[2] SlotId[1] "
+      L"sendPlayerHero HeroId[5]HeroName[h] user: 2, GOT Team id: 1, heroId: 5 "
+      L"VPN_SCORE_HERO ulPlayerId: 2 HeroID: 5 [LoadingSlotDiag] index=0,pid=1,status=1,AI=0,team=0,color=1 "
+      L"W3GS_LEAVEGAME time=12:00:00 [PlayerInfo] pid: 1, name: ";
+  const std::wstring filler =
+      L"onGameStart UserId[ user: [PlayerInfo] pid: index= time= [ addPlayerInfo USERID[1]PLAYERID[2]NAME[";
   while (line.size() < length) line += filler;
   return line;
 }

@@ -13,7 +13,9 @@ LogMonitor::LogMonitor(ParseFunction parse, WaitFunction wait) : parse_(std::mov
   }
 }
 
-LogMonitor::~LogMonitor() { Stop(); }
+LogMonitor::~LogMonitor() {
+  Stop();
+}
 
 void LogMonitor::SetLogFolder(std::wstring folder) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -33,7 +35,9 @@ bool LogMonitor::TakeSnapshot(GameSession& displayed, int32_t& sessionGeneration
   return true;
 }
 
-void LogMonitor::Start() { worker_ = std::thread(&LogMonitor::LogWorker, this); }
+void LogMonitor::Start() {
+  worker_ = std::thread(&LogMonitor::LogWorker, this);
+}
 
 void LogMonitor::Stop() {
   {

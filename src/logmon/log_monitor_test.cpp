@@ -99,9 +99,9 @@ TEST(LogMonitor, EveryPollPublishesAndFailuresBecomeTheRetryStatus) {
   PollGate gate;
   int calls = 0;
   LogMonitor monitor(gate.Parse([&](const std::wstring& f) {
-                       if (++calls == 2) throw std::out_of_range("stoi");
-                       return Named(f);
-                     }),
+    if (++calls == 2) throw std::out_of_range("stoi");
+    return Named(f);
+  }),
                      gate.Wait());
   monitor.SetLogFolder(L"/logs");
   monitor.Start();

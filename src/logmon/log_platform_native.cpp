@@ -72,7 +72,9 @@ LogFileReader::~LogFileReader() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-bool LogFileReader::IsOpen() const { return handle_ >= 0; }
+bool LogFileReader::IsOpen() const {
+  return handle_ >= 0;
+}
 
 int64_t LogFileReader::Read(char* buffer, size_t size) {
   for (;;) {

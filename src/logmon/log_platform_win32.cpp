@@ -33,7 +33,9 @@ LogFileReader::~LogFileReader() {
   if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-bool LogFileReader::IsOpen() const { return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE; }
+bool LogFileReader::IsOpen() const {
+  return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
+}
 
 int64_t LogFileReader::Read(char* buffer, size_t size) {
   DWORD got = 0;

@@ -30,13 +30,14 @@ TEST(FormatSessionJson, KeysInOrderAndEscapedStrings) {
 using SessionCommand = testing_support::LogTree;
 
 TEST_F(SessionCommand, WritesTheParseOrTheRetryStatus) {
-  WriteLines("a/W3L_1/corelog.log",
-             {L"[2024-05-01 20:00:00] onGameStart [m]", L"[2024-05-01 20:00:01] setPlayerInfo PLAYERID[99999999999]SLOTID[1]TEAMID[0]"});
+  WriteLines("a/W3L_1/corelog.log", {L"[2024-05-01 20:00:00] onGameStart [m]",
+                                     L"[2024-05-01 20:00:01] setPlayerInfo PLAYERID[99999999999]SLOTID[1]TEAMID[0]"});
   ASSERT_EQ(RunSessionCommand(W(), W("out.json")), 0);
   std::ifstream in(root_ / "out.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("\"statusText\": \"\xe6\x97\xa5\xe5\xbf\x97\xe8\xaf\xbb\xe5\x8f\x96\xe5\xbc\x82"), std::string::npos)
+  EXPECT_NE(text.str().find("\"statusText\": \"\xe6\x97\xa5\xe5\xbf\x97\xe8\xaf\xbb\xe5\x8f\x96\xe5\xbc\x82"),
+            std::string::npos)
       << text.str();
   EXPECT_NE(text.str().find("\"sessionFolder\": \"\""), std::string::npos) << "a failed parse leaves the default";
   EXPECT_EQ(RunSessionCommand(W(), W("no/such/dir/out.json")), 3);

@@ -115,13 +115,14 @@ std::vector<Line> Script(const SimulationOptions& o) {
     add(3, Family::kCore,
         "setPlayerInfo PLAYERID[" + std::to_string(playerId) + "]SLOTID[" + std::to_string(slot) + "]TEAMID[" +
             std::to_string(team) + "]");
-    diag += "index=" + std::to_string(k) + ",pid=" + std::to_string(playerId) + ",status=2,AI=" +
-            (human ? "0" : "1") + ",team=" + std::to_string(team) + ",color=" + std::to_string(slot) + " ";
+    diag += "index=" + std::to_string(k) + ",pid=" + std::to_string(playerId) + ",status=2,AI=" + (human ? "0" : "1") +
+            ",team=" + std::to_string(team) + ",color=" + std::to_string(slot) + " ";
     if (!human) continue;
     add(4, Family::kCore,
         "addPlayerInfo USERID[" + std::to_string(userId(k)) + "]PLAYERID[" + std::to_string(playerId) + "]NAME[" +
             kNicknames[k] + "]");
-    add(5, Family::kCore, "sendRGPSaveData HostId[" + std::to_string(userId(k)) + "] SlotId[" + std::to_string(slot) + "]");
+    add(5, Family::kCore,
+        "sendRGPSaveData HostId[" + std::to_string(userId(k)) + "] SlotId[" + std::to_string(slot) + "]");
     add(6, Family::kMain, std::string("[PlayerInfo] pid: ") + std::to_string(playerId) + ", name: " + kNicknames[k]);
   }
   add(7, Family::kMain, diag);
@@ -134,8 +135,9 @@ std::vector<Line> Script(const SimulationOptions& o) {
     const std::string user = std::to_string(userId(k));
     switch (k % 3) {
       case 0:
-        add(second, Family::kDxWorker, "user: " + user + ", GOT Team id: " + std::to_string(k < 5 ? 0 : 1) +
-                                           ", heroId: " + std::to_string(heroId));
+        add(second, Family::kDxWorker,
+            "user: " + user + ", GOT Team id: " + std::to_string(k < 5 ? 0 : 1) +
+                ", heroId: " + std::to_string(heroId));
         break;
       case 1:
         add(second, Family::kDxWorker, "user: " + user + ", GOT Hero id: " + std::to_string(heroId) + ", team: 1");
@@ -145,16 +147,16 @@ std::vector<Line> Script(const SimulationOptions& o) {
     }
     add(second + 1, Family::kCore,
         "sendPlayerHero HeroId[" + std::to_string(heroId) + "]HeroName[" +
-                                 WideToUtf8(HeroDisplayName(hero.objectCode).value_or(hero.objectCode)) + "]");
+            WideToUtf8(HeroDisplayName(hero.objectCode).value_or(hero.objectCode)) + "]");
   }
   if (o.leave) add(20 + picks * 6 + 30, Family::kCore, "W3GS_LEAVEGAME reason=quit");
   return lines;
 }
 
 void AddNoise(const SimulationOptions& o, std::vector<Line>& lines) {
-  static const char* const kNoise[] = {
-      "[net] heartbeat seq=%u rtt=%ums", "[Render] frame stats fps=%u drop=%u", "[P2P] relay probe node=%u ok latency=%u",
-      "[Voice] channel idle %u/%u",      "[Store] sync item cache hit=%u miss=%u"};
+  static const char* const kNoise[] = {"[net] heartbeat seq=%u rtt=%ums", "[Render] frame stats fps=%u drop=%u",
+                                       "[P2P] relay probe node=%u ok latency=%u", "[Voice] channel idle %u/%u",
+                                       "[Store] sync item cache hit=%u miss=%u"};
   size_t written = 0;
   uint32_t n = 0;
   const int span = std::max(60, static_cast<int>(lines.empty() ? 60 : lines.back().second + 30));
@@ -217,7 +219,8 @@ std::string WriteSimulatedGame(const SimulationOptions& o) {
     if (o.liveSeconds > 0 && line.second != current) {
       flush();
       if (current >= 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(o.liveSeconds * (line.second - current) / std::max(1, last)));
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(o.liveSeconds * (line.second - current) / std::max(1, last)));
       }
       current = line.second;
     }

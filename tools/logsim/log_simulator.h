@@ -11,18 +11,18 @@ namespace tovra::tools {
 // (month-day times), Chinese nicknames, computer slots, slot diagnostics,
 // picks over time, an optional leave and noise.
 struct SimulationOptions {
-  std::string root;               // the platform's installation folder
-  std::string level1 = "10001";   // the folder between bins\log and the game
+  std::string root;              // the platform's installation folder
+  std::string level1 = "10001";  // the folder between bins\log and the game
   std::string date = "2024-05-01";
   int startHour = 20;
-  int humans = 10;                // the other slots of 1-5 and 7-11 are computer players
-  int picks = 10;                 // how many humans have picked by the end
-  int localIndex = 0;             // which human runs the program
-  bool leave = false;             // the local player leaves at the end
+  int humans = 10;     // the other slots of 1-5 and 7-11 are computer players
+  int picks = 10;      // how many humans have picked by the end
+  int localIndex = 0;  // which human runs the program
+  bool leave = false;  // the local player leaves at the end
   uint32_t seed = 1;
-  size_t noiseBytes = 0;          // extra noise across the three files
-  size_t longLineBytes = 0;       // when set, some noise lines are this long
-  double liveSeconds = 0;         // > 0: append lines over this many seconds
+  size_t noiseBytes = 0;     // extra noise across the three files
+  size_t longLineBytes = 0;  // when set, some noise lines are this long
+  double liveSeconds = 0;    // > 0: append lines over this many seconds
 };
 
 // Returns the game folder's path; throws std::runtime_error on a write error.
