@@ -1,0 +1,109 @@
+// tovra-room: keeps the rooms that Tovra clients share their candidates in.
+//   tovra-room --listen HOST:PORT [--tls-cert CERT.pem --tls-key KEY.pem]
+//              [--threads N] [--max-connections N] [--max-rooms N]
+#include <boost/asio/ip/address.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http_server.h"
+#include "room_store.h"
+
+namespace {
+
+using tovra::server::ServerOptions;
+
+int Usage(const char* why) {
+  std::fprintf(stderr,
+               "tovra-room: %s\n"
+               "usage: tovra-room --listen HOST:PORT [--tls-cert CERT.pem --tls-key KEY.pem]\n"
+               "                  [--threads N] [--max-connections N] [--max-rooms N]\n",
+               why);
+  return 2;
+}
+
+bool SplitListen(std::string_view text, ServerOptions& options) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string_view host = text.substr(0, colon), port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (port.empty() || port.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return false;
+  options.host = std::string(host);
+  options.port = static_cast<uint16_t>(value);
+  return true;
+}
+
+std::optional<unsigned long> Count(const char* text) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (end == text || *end != '\0' || v == 0 || v > 1000000) return std::nullopt;
+  return v;
+}
+
+bool IsLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(host, ec);
+  return !ec && address.is_loopback();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  tovra::server::StoreSettings settings;
+  bool haveListen = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return Usage("missing value");
+    const char* value = argv[++i];
+    if (arg == "--listen") {
+      if (!SplitListen(value, options)) return Usage("--listen wants HOST:PORT");
+      haveListen = true;
+    } else if (arg == "--tls-cert") {
+      options.tlsCert = value;
+    } else if (arg == "--tls-key") {
+      options.tlsKey = value;
+    } else if (arg == "--threads" || arg == "--max-connections" || arg == "--max-rooms") {
+      const auto n = Count(value);
+      if (!n) return Usage("expected a positive count");
+      if (arg == "--threads") options.threads = static_cast<int>(*n);
+      if (arg == "--max-connections") options.maxConnections = *n;
+      if (arg == "--max-rooms") settings.maxRooms = *n;
+    } else {
+      return Usage("unknown option");
+    }
+  }
+  if (!haveListen) return Usage("--listen is required");
+  if (options.tlsCert.empty() != options.tlsKey.empty()) return Usage("--tls-cert and --tls-key go together");
+
+  try {
+    tovra::server::RoomStore store(settings);
+    tovra::server::RoomHttpServer server(options, store);
+    const char* scheme = server.Secure() ? "https" : "http";
+    if (!server.Secure() && !IsLoopback(options.host)) {
+      std::fprintf(stderr,
+                   "tovra-room: warning: serving plain HTTP on %s, which is not a loopback address; clients accept "
+                   "http only for localhost, so give --tls-cert and --tls-key\n",
+                   options.host.c_str());
+    }
+    std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api\n", scheme, options.host.c_str(),
+                 static_cast<unsigned>(server.Port()));
+    server.StopOnSignals();
+    server.Run();
+    std::fprintf(stderr, "tovra-room: stopped\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tovra-room: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
