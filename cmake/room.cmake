@@ -39,6 +39,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   add_executable(tovra_room_tests
     src/room/room_wire_test.cpp
     server/room_store_test.cpp
+    server/http_server_test.cpp
   )
   target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
   tovra_warnings(tovra_room_tests)

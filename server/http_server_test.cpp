@@ -1,0 +1,266 @@
+#include "http_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "room/room_transport.h"
+#include "room/room_transport_beast.h"
+#include "room/room_wire.h"
+#include "room_store.h"
+
+namespace tovra::server {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// A real server on loopback, served by its own thread for one test.
+class LiveServer {
+ public:
+  explicit LiveServer(ServerOptions options) : server_(Adjusted(options), store_) {
+    thread_ = std::thread([this] { server_.Run(); });
+  }
+  ~LiveServer() {
+    server_.Stop();
+    thread_.join();
+  }
+  std::wstring Url(const char* path = "/api") const {
+    return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
+  }
+  uint16_t Port() const { return server_.Port(); }
+  RoomStore& Store() { return store_; }
+
+ private:
+  static ServerOptions Adjusted(ServerOptions o) {
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.logRequests = false;
+    return o;
+  }
+  RoomStore store_;
+  RoomHttpServer server_;
+  std::thread thread_;
+};
+
+ServerOptions Quick() {
+  ServerOptions o;
+  o.readTimeout = std::chrono::milliseconds(300);
+  o.writeTimeout = std::chrono::milliseconds(300);
+  return o;
+}
+
+RoomResponse Post(const LiveServer& s, const std::vector<uint8_t>& body) {
+  return DecodeResponse(PostRoomRequestBeast(s.Url(), body));
+}
+
+// Raw connection for what no well-behaved client sends. Reads are bounded so
+// that a server that never answers fails the test instead of hanging it.
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port) : socket_(ioc_) {
+    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    timeval tv{3, 0};
+    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
+  // Everything until the server closes; "(timeout)" when it keeps the line open.
+  std::string ReadAll() {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(socket_.native_handle(), buf, sizeof buf, 0);
+      if (n == 0) return out;
+      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? out + "(timeout)" : out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  void Close() { socket_.close(); }
+
+ private:
+  net::io_context ioc_;
+  tcp::socket socket_;
+};
+
+std::string HttpPost(std::string_view body, std::string_view target = "/api") {
+  return "POST " + std::string(target) +
+         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         std::string(body);
+}
+
+std::vector<uint8_t> CreateBody() {
+  return EncodeRequest(RoomCommand::kCreate, "", "", 0, MemberState{}, {});
+}
+
+TEST(RoomHttpServer, CreateJoinSyncHintLeaveOverHttp) {
+  LiveServer s(Quick());
+  const RoomResponse a = Post(s, CreateBody());
+  ASSERT_EQ(a.status, 0u) << a.message;
+  MemberState bState;
+  bState.playerName = "队友";
+  const RoomResponse b = Post(s, EncodeRequest(RoomCommand::kJoin, a.roomCode, "", 0, bState, {}));
+  ASSERT_EQ(b.status, 0u) << b.message;
+  ASSERT_EQ(b.members.size(), 2u);
+
+  const RoomResponse hint = Post(s, EncodeRequest(RoomCommand::kSync, a.roomCode, a.memberToken, a.revision,
+                                                  std::nullopt, RoomAction{1, 2, 4, b.selfMemberId, 77}));
+  ASSERT_EQ(hint.status, 0u) << hint.message;
+  const RoomResponse seen =
+      Post(s, EncodeRequest(RoomCommand::kSync, b.roomCode, b.memberToken, b.revision, std::nullopt, {}));
+  ASSERT_TRUE(seen.hasMembers);
+  EXPECT_EQ(seen.members.at(1).hintSlot, 4);
+  EXPECT_EQ(seen.members.at(1).hintFingerprint, 77u);
+  EXPECT_EQ(seen.members.at(1).state.playerName, "队友");
+
+  const RoomResponse left =
+      Post(s, EncodeRequest(RoomCommand::kLeave, b.roomCode, b.memberToken, seen.revision, std::nullopt, {}));
+  EXPECT_EQ(left.status, 0u);
+  EXPECT_TRUE(left.roomCode.empty());
+  EXPECT_EQ(s.Store().MemberCount(), 1u);
+}
+
+TEST(RoomHttpServer, OnlyPostToApiIsServed) {
+  LiveServer s(Quick());
+  struct Case {
+    std::string request;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {"GET /api HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+      {HttpPost("x", "/other"), "HTTP/1.1 404"},
+      {HttpPost("x", "/api/extra"), "HTTP/1.1 404"},
+      {"BREW /api HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 4"},
+  };
+  for (const Case& c : cases) {
+    RawClient raw(s.Port());
+    raw.Send(c.request);
+    const std::string answer = raw.ReadAll();
+    EXPECT_EQ(answer.rfind(c.statusLine, 0), 0u) << c.request << " -> " << answer.substr(0, 40);
+  }
+  RawClient raw(s.Port());
+  raw.Send("GET /api HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(raw.ReadAll().find("Allow: POST"), std::string::npos);
+  EXPECT_THROW(PostRoomRequestBeast(s.Url("/nowhere"), CreateBody()), std::runtime_error);
+}
+
+std::string CutAfter(const std::vector<uint8_t>& b, size_t n) {
+  return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(n, b.size())));
+}
+
+TEST(RoomHttpServer, SurvivesBadBodiesAndKeepsServing) {
+  LiveServer s(Quick());
+  const std::vector<uint8_t> create = CreateBody();
+  std::vector<uint8_t> hugeLength = create;
+  hugeLength[8] = hugeLength[9] = hugeLength[10] = hugeLength[11] = 0xFF;  // roomCode length
+  MemberState one;
+  one.candidates.push_back({0, std::vector<uint8_t>(8192, 1)});
+  std::vector<uint8_t> nineDeclared = EncodeRequest(RoomCommand::kCreate, "", "", 0, one, {});
+  nineDeclared[4 + 4 + 4 + 4 + 8 + 4 + 28 + 12 + 4 + 8 + 4] = 9;  // candidateCount
+
+  struct Case {
+    const char* label;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"garbage", "\x01\x02garbage that is no request at all"},
+      {"truncated fields", CutAfter(create, 14)},
+      {"length 0xFFFFFFFF", std::string(hugeLength.begin(), hugeLength.end())},
+      {"candidateCount 9", std::string(nineDeclared.begin(), nineDeclared.end())},
+      {"empty body", ""},
+  };
+  for (const Case& c : cases) {
+    RawClient raw(s.Port());
+    raw.Send(HttpPost(c.body));
+    const std::string answer = raw.ReadAll();
+    ASSERT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << c.label;
+    const size_t bodyAt = answer.find("\r\n\r\n") + 4;
+    const RoomResponse r = DecodeResponse(std::vector<uint8_t>(answer.begin() + bodyAt, answer.end()));
+    EXPECT_NE(r.status, 0u) << c.label;
+    EXPECT_FALSE(r.message.empty()) << c.label;
+  }
+  EXPECT_EQ(Post(s, create).status, 0u);
+  EXPECT_EQ(s.Store().RoomCount(), 1u);
+}
+
+TEST(RoomHttpServer, OversizedBodiesGet413) {
+  LiveServer s(Quick());
+  // Declared up front, and sent chunked without a length.
+  RawClient declared(s.Port());
+  declared.Send("POST /api HTTP/1.1\r\nHost: x\r\nContent-Length: 4194304\r\n\r\n");
+  declared.Send(std::string(65536, 'x'));
+  EXPECT_EQ(declared.ReadAll().rfind("HTTP/1.1 413", 0), 0u);
+
+  RawClient chunked(s.Port());
+  chunked.Send("POST /api HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+  std::string answer;
+  try {
+    for (int i = 0; i < 80; ++i) chunked.Send("400\r\n" + std::string(1024, 'y') + "\r\n");
+  } catch (const std::exception&) {
+    // The server may close before all of it is written.
+  }
+  answer = chunked.ReadAll();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 30);
+
+  MemberState nine;
+  for (uint32_t i = 0; i < 9; ++i) nine.candidates.push_back({i % 8, std::vector<uint8_t>(8192, 1)});
+  const std::vector<uint8_t> nineBody = EncodeRequest(RoomCommand::kCreate, "", "", 0, nine, {});
+  RawClient nineFull(s.Port());
+  nineFull.Send(HttpPost(std::string(nineBody.begin(), nineBody.end())));
+  EXPECT_EQ(nineFull.ReadAll().rfind("HTTP/1.1 413", 0), 0u) << "nine full candidates exceed any valid request";
+  // The largest valid request still passes.
+  MemberState full;
+  for (uint32_t i = 0; i < 8; ++i) full.candidates.push_back({i, std::vector<uint8_t>(8192, 3)});
+  full.playerName = std::string(512, 'n');
+  EXPECT_EQ(Post(s, EncodeRequest(RoomCommand::kCreate, "", "", 0, full, {})).status, 0u);
+}
+
+TEST(RoomHttpServer, SlowAndVanishingClientsAreCut) {
+  LiveServer s(Quick());
+  RawClient slow(s.Port());
+  slow.Send("POST /api HTTP/1.1\r\nHost: x\r\nContent-Le");  // and then nothing
+  RawClient slowBody(s.Port());
+  slowBody.Send("POST /api HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nTVW1");
+  {
+    RawClient gone(s.Port());
+    gone.Send("POST /api HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nTVW1");
+    gone.Close();
+  }
+  // The read timeout closes both stalled connections without an answer.
+  EXPECT_EQ(slow.ReadAll(), "");
+  EXPECT_EQ(slowBody.ReadAll(), "");
+  EXPECT_EQ(Post(s, CreateBody()).status, 0u);
+}
+
+TEST(RoomHttpServer, ConnectionCountIsBounded) {
+  ServerOptions o;
+  o.maxConnections = 3;
+  LiveServer s(o);
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(s.Port()));
+  // Make sure the three are accepted before the fourth arrives.
+  idle[0]->Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+  RawClient fourth(s.Port());
+  fourth.Send(HttpPost("x"));
+  EXPECT_EQ(fourth.ReadAll(), "") << "refused without an answer";
+  idle.clear();
+  bool served = false;
+  for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+    try {
+      served = Post(s, CreateBody()).status == 0;
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(served) << "slots are given back when clients leave";
+}
+
+}  // namespace
+}  // namespace tovra::server
