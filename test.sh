@@ -41,6 +41,8 @@ head -c 40000 assets/hero_catalog.bin >"$corpus/catalog/head.bin"
 for ext in png bmp jpg; do build/native/make_screenshot "$corpus/decoder/seed.$ext" --size 96x64 --cells 0; done
 build/fuzz/fuzz_catalog -max_total_time=20 -max_len=65536 -print_final_stats=0 "$corpus/catalog" 2>&1 | tail -n 2
 build/fuzz/fuzz_decoder -max_total_time=20 -max_len=65536 -rss_limit_mb=2048 "$corpus/decoder" 2>&1 | tail -n 2
+# The log matchers against std::wregex on generated lines: any difference aborts.
+build/fuzz/fuzz_log_line -max_total_time=20 -max_len=200 2>&1 | tail -n 1
 
 step "benchmark smoke run"
 build/native/detect_bench --benchmark_min_time=0.01 >/dev/null
