@@ -275,9 +275,9 @@ TEST_F(RoomSessionTest, RefusalsDropTheRoomOnlyWhenMembershipIsGone) {
     t.Push(Success("ROOM0001", 1, {Member("me")}));
     s.Connect(true, L"");
     clk->Settle();
+    t.Push(Refusal(c.message));
     RoomMember mate = Member("mate");
     s.EnqueueAction(RoomActionKind::kPair, &mate, -1, 0);
-    t.Push(Refusal(c.message));
     const uint64_t span = clk->Settle();  // the action woke the worker; its Sync was refused
     RoomSnapshot sn;
     s.TakeSnapshot(sn);
