@@ -49,3 +49,17 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   tovra_warnings(tovra_room_tests)
   gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
 endif()
+
+if(WIN32)
+  target_sources(tovra_room PRIVATE src/room/https_transport_win32.cpp)
+  target_link_libraries(tovra_room PUBLIC winhttp)
+  if(TARGET gtest_main)
+    add_executable(tovra_room_win32_tests src/room/https_transport_win32_test.cpp)
+    target_link_libraries(tovra_room_win32_tests PRIVATE tovra_room gtest_main)
+    tovra_warnings(tovra_room_win32_tests)
+    # Needs the native tovra-room, which test.sh builds before the Windows preset.
+    add_test(NAME room_win32_transport
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/run_win32_tests.sh ${CMAKE_SOURCE_DIR}
+              $<TARGET_FILE:tovra_room_win32_tests>)
+  endif()
+endif()
