@@ -76,7 +76,7 @@ ResolvedLogFolder ResolveLogFolder(const std::wstring& platformPath) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(candidates[i], ec);
     result.accepted = !ec;
-    result.logFolder = FromFsPath((ec ? candidates[i] : absolute).lexically_normal());
+    result.logFolder = FromFsPath(LexicallyNormalPath(FromFsPath(ec ? candidates[i] : absolute)));
     return result;
   }
   return result;
