@@ -173,13 +173,25 @@ class PlainSession : public Session<PlainSession>, public std::enable_shared_fro
       : Session(server, std::move(peer)), stream_(std::move(socket)) {}
   void Start() { DoRead(); }
   beast::tcp_stream& Stream() { return stream_; }
+  // Half-closes, then reads and discards what the client still sends: closing
+  // with unread bytes would reset the connection and could destroy our answer
+  // (a 413 in particular) before the client has read it.
   void Close() {
     ErrorCode ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(1));
+    Drain();
   }
 
  private:
+  void Drain() {
+    stream_.async_read_some(net::buffer(drain_), [self = shared_from_this()](ErrorCode ec, size_t) {
+      if (!ec) self->Drain();
+    });
+  }
+
   beast::tcp_stream stream_;
+  char drain_[4096];
 };
 
 class TlsSession : public Session<TlsSession>, public std::enable_shared_from_this<TlsSession> {

@@ -73,6 +73,11 @@ class RawClient {
     setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
+  // For bodies the server may refuse before it has read them all.
+  void SendUnread(std::string_view bytes) {
+    boost::system::error_code ignored;
+    net::write(socket_, net::buffer(bytes.data(), bytes.size()), ignored);
+  }
   // Everything until the server closes; "(timeout)" when it keeps the line open.
   std::string ReadAll() {
     std::string out;
@@ -196,25 +201,20 @@ TEST(RoomHttpServer, OversizedBodiesGet413) {
   // Declared up front, and sent chunked without a length.
   RawClient declared(s.Port());
   declared.Send("POST /api HTTP/1.1\r\nHost: x\r\nContent-Length: 4194304\r\n\r\n");
-  declared.Send(std::string(65536, 'x'));
+  declared.SendUnread(std::string(65536, 'x'));
   EXPECT_EQ(declared.ReadAll().rfind("HTTP/1.1 413", 0), 0u);
 
   RawClient chunked(s.Port());
   chunked.Send("POST /api HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
-  std::string answer;
-  try {
-    for (int i = 0; i < 80; ++i) chunked.Send("400\r\n" + std::string(1024, 'y') + "\r\n");
-  } catch (const std::exception&) {
-    // The server may close before all of it is written.
-  }
-  answer = chunked.ReadAll();
+  for (int i = 0; i < 80; ++i) chunked.SendUnread("400\r\n" + std::string(1024, 'y') + "\r\n");
+  const std::string answer = chunked.ReadAll();
   EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 30);
 
   MemberState nine;
   for (uint32_t i = 0; i < 9; ++i) nine.candidates.push_back({i % 8, std::vector<uint8_t>(8192, 1)});
   const std::vector<uint8_t> nineBody = EncodeRequest(RoomCommand::kCreate, "", "", 0, nine, {});
   RawClient nineFull(s.Port());
-  nineFull.Send(HttpPost(std::string(nineBody.begin(), nineBody.end())));
+  nineFull.SendUnread(HttpPost(std::string(nineBody.begin(), nineBody.end())));
   EXPECT_EQ(nineFull.ReadAll().rfind("HTTP/1.1 413", 0), 0u) << "nine full candidates exceed any valid request";
   // The largest valid request still passes.
   MemberState full;
