@@ -48,6 +48,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
   tovra_warnings(tovra_room_tests)
   gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
+  add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)
 endif()
 
 if(WIN32)
