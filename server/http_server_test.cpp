@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -261,6 +262,40 @@ TEST(RoomHttpServer, ConnectionCountIsBounded) {
     }
   }
   EXPECT_TRUE(served) << "slots are given back when clients leave";
+}
+
+TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
+  ServerOptions o;
+  o.threads = 2;
+  LiveServer s(o);
+  constexpr int kRooms = 40;
+  std::vector<std::string> codes(kRooms), errors(kRooms);
+  std::vector<std::thread> clients;
+  for (int r = 0; r < kRooms; ++r) {
+    clients.emplace_back([&, r] {
+      try {
+        const RoomResponse a = Post(s, CreateBody());
+        codes[r] = a.roomCode;
+        for (int m = 0; m < 4; ++m) {
+          MemberState state;
+          state.userId = static_cast<uint64_t>(r * 10 + m);
+          const RoomResponse j = Post(s, EncodeRequest(RoomCommand::kJoin, a.roomCode, "", 0, state, {}));
+          if (j.status != 0) errors[r] = j.message;
+        }
+        const RoomResponse sync =
+            Post(s, EncodeRequest(RoomCommand::kSync, a.roomCode, a.memberToken, 0, std::nullopt, {}));
+        if (sync.members.size() != 5) errors[r] = "members: " + std::to_string(sync.members.size());
+      } catch (const std::exception& e) {
+        errors[r] = e.what();
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  for (int r = 0; r < kRooms; ++r) EXPECT_EQ(errors[r], "") << "room " << r;
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(std::unique(codes.begin(), codes.end()), codes.end());
+  EXPECT_EQ(s.Store().RoomCount(), static_cast<size_t>(kRooms));
+  EXPECT_EQ(s.Store().MemberCount(), static_cast<size_t>(kRooms * 5));
 }
 
 }  // namespace

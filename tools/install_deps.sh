@@ -11,7 +11,7 @@ packages=(
   libstb-dev libjpeg62-turbo-dev libboost-dev libssl-dev
   clang-14 libclang-rt-14-dev clang-format-14
   xdotool imagemagick x11-utils
-  wrk nginx-light
+  wrk nginx-light openssl
 )
 
 missing=()
