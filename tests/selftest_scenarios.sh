@@ -9,33 +9,8 @@
 # --reference  also run CLI (the native build) and require the same JSON
 set -u
 make_shot="$1"; shift
-wine_paths=0
-reference=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --wine) wine_paths=1; shift ;;
-    --reference) reference="$2"; shift 2 ;;
-    --) shift; break ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
-  esac
-done
-program=("$@")
 root="$(cd "$(dirname "$0")/.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-arg_path() {  # how PROGRAM must see a path
-  if [ "$wine_paths" = 1 ]; then
-    local p="$1"
-    case "$p" in /*) ;; *) p="$PWD/$p" ;; esac
-    printf 'Z:%s' "${p//\//\\}"
-  else
-    printf '%s' "$1"
-  fi
-}
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$root/tests/scenario_lib.sh"
 
 mask() { sed -E 's/"elapsedMs": [-+.e0-9]+/"elapsedMs": E/' "$1"; }
 
@@ -132,8 +107,4 @@ for form in "-test" "--TEST" "--test "; do
   [ -e "$work/never.json" ] && fail "argument '$form' must not select the self-test"
 done
 
-if [ $failures -ne 0 ]; then
-  echo "$failures self-test scenario(s) failed" >&2
-  exit 1
-fi
-echo "self-test scenarios passed"
+finish self-test

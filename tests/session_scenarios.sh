@@ -5,24 +5,7 @@
 #   session_scenarios.sh LOG_SIM [--wine] [--reference CLI] -- PROGRAM...
 set -u
 log_sim="$1"; shift
-wine_paths=0
-reference=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --wine) wine_paths=1; shift ;;
-    --reference) reference="$2"; shift 2 ;;
-    --) shift; break ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
-  esac
-done
-program=("$@")
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-arg_path() {
-  if [ "$wine_paths" = 1 ] && [ -n "$1" ]; then printf 'Z:%s' "${1//\//\\}"; else printf '%s' "$1"; fi
-}
+source "$(cd "$(dirname "$0")" && pwd)/scenario_lib.sh"
 run() { timeout 60 "${program[@]}" --session "$(arg_path "$1")" "$(arg_path "$2")" >/dev/null 2>&1; }
 # The folder is the one thing that differs between Windows and native paths.
 same_apart_from_folder() {
@@ -63,8 +46,4 @@ expect_in "out of range" "$work/bad.json" '"statusText": "日志读取异常，�
 run "$work/game/bins/log" "$work/no/such/dir/out.json"; rc=$?
 [ $rc = 3 ] || fail "unwritable output: exit $rc, wanted 3"
 
-if [ $failures -ne 0 ]; then
-  echo "$failures session scenario(s) failed" >&2
-  exit 1
-fi
-echo "session scenarios passed"
+finish session

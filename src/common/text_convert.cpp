@@ -37,59 +37,10 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
-std::wstring Utf8ToWide(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char lead = p[i];
-    if (lead < 0x80) {
-      out.push_back(static_cast<wchar_t>(lead));
-      ++i;
-      continue;
-    }
-    size_t need = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.push_back(static_cast<wchar_t>(kReplacement));
-      ++i;
-      continue;
-    }
-    // A truncated or broken sequence is replaced as a whole up to the first
-    // byte that cannot continue it; that byte starts the next sequence.
-    size_t j = 1;
-    for (; j <= need && i + j < n; ++j) {
-      const unsigned char c = p[i + j];
-      if ((c & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (j <= need) {
-      out.push_back(static_cast<wchar_t>(kReplacement));
-      i += j;
-      continue;
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      AppendCodePoint(out, kReplacement);
-    } else {
-      AppendCodePoint(out, cp);
-    }
-    i += need + 1;
-  }
-  return out;
-}
-
-bool Utf8ToWideStrict(std::string_view utf8, std::wstring* out) {
+// One decoder for both forms. Lenient: a bad sequence becomes U+FFFD up to
+// the first byte that cannot continue it, and that byte starts the next
+// sequence. Strict: the first bad sequence fails the whole text.
+bool DecodeUtf8(std::string_view utf8, std::wstring* out, bool strict) {
   out->clear();
   out->reserve(utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -112,19 +63,43 @@ bool Utf8ToWideStrict(std::string_view utf8, std::wstring* out) {
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       need = 3, cp = lead & 0x07, minimum = 0x10000;
     } else {
-      return false;
+      if (strict) return false;
+      out->push_back(static_cast<wchar_t>(kReplacement));
+      ++i;
+      continue;
     }
-    for (size_t j = 1; j <= need; ++j) {
-      if (i + j >= n) return false;
+    size_t j = 1;
+    for (; j <= need && i + j < n; ++j) {
       const unsigned char c = p[i + j];
-      if ((c & 0xC0) != 0x80) return false;
+      if ((c & 0xC0) != 0x80) break;
       cp = (cp << 6) | (c & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (j <= need) {
+      if (strict) return false;
+      out->push_back(static_cast<wchar_t>(kReplacement));
+      i += j;
+      continue;
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      if (strict) return false;
+      cp = kReplacement;
+    }
     AppendCodePoint(*out, cp);
     i += need + 1;
   }
   return true;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+  std::wstring out;
+  DecodeUtf8(utf8, &out, false);
+  return out;
+}
+
+bool Utf8ToWideStrict(std::string_view utf8, std::wstring* out) {
+  return DecodeUtf8(utf8, out, true);
 }
 
 std::string WideToUtf8(std::wstring_view wide) {

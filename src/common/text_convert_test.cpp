@@ -34,6 +34,22 @@ TEST(TextConvert, DecodesValidAndReplacesBrokenSequences) {
   }
 }
 
+TEST(TextConvert, StrictFormRejectsWhatTheLenientOneReplaces) {
+  const Utf8Case valid[] = {{"ascii", "H906", L"H906"},
+                            {"chinese", "\xe7\xb2\xbe", L"\u7cbe"},
+                            {"astral", "\xf0\x9f\x98\x80", std::wstring(L"\U0001F600")},
+                            {"empty", "", L""}};
+  for (const Utf8Case& c : valid) {
+    std::wstring out;
+    EXPECT_TRUE(Utf8ToWideStrict(c.utf8, &out)) << c.label;
+    EXPECT_EQ(out, c.wide) << c.label;
+  }
+  for (const char* bad : {"a\x80", "\xe7\xb2", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xff", "\xd5\xc5"}) {
+    std::wstring out;
+    EXPECT_FALSE(Utf8ToWideStrict(bad, &out)) << bad;
+  }
+}
+
 TEST(TextConvert, RoundTripsThroughUtf8) {
   const std::wstring text = L"\u7a0b\u5e8f\u542f\u52a8\u5931\u8d25\uff1a catalog bounds \U0001F600";
   EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);

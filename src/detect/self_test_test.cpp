@@ -9,6 +9,7 @@
 #include "common/text_convert.h"
 #include "scene/game_scene.h"
 #include "scene/image_write.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
@@ -62,22 +63,10 @@ TEST(IsSelfTestCommand, OnlyTheExactFourArgumentForm) {
   for (const Case& c : cases) EXPECT_EQ(IsSelfTestCommand(c.args), c.selected) << c.args[1];
 }
 
-class RunSelfTestFiles : public ::testing::Test {
+class RunSelfTestFiles : public testing_support::TempTree {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tovra_selftest_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::wstring P(const std::string& name) const { return Utf8ToWide((dir_ / name).string()); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::wstring P(const std::string& name) const { return W(name); }
+  std::string Read(const std::string& name) const { return ReadBytes(name); }
   void WriteScene(const std::string& name, int32_t w, int32_t h, int32_t band, std::vector<int> cells) {
     tools::SceneOptions o;
     o.width = w, o.height = h, o.bandRows = band, o.portraitCells = std::move(cells);
@@ -85,13 +74,12 @@ class RunSelfTestFiles : public ::testing::Test {
     tools::ImageFormat format;
     ASSERT_TRUE(tools::FormatFromPath(name, &format));
     ASSERT_TRUE(
-        tools::WriteBytes((dir_ / name).string(), tools::EncodeImage(tools::RenderGameScene(o, {&portrait}), format)));
+        tools::WriteBytes((root_ / name).string(), tools::EncodeImage(tools::RenderGameScene(o, {&portrait}), format)));
   }
   static std::string WithoutElapsed(std::string json) {
     const size_t a = json.find("\"elapsedMs\": ") + 13;
     return json.replace(a, json.find(',', a) - a, "E");
   }
-  fs::path dir_;
 };
 
 TEST_F(RunSelfTestFiles, WritesTrimmedSizeAndDetectedSlots) {
@@ -106,7 +94,7 @@ TEST_F(RunSelfTestFiles, WritesTrimmedSizeAndDetectedSlots) {
 
 TEST_F(RunSelfTestFiles, BlackImageGivesAnEmptyList) {
   ASSERT_TRUE(
-      tools::WriteBytes((dir_ / "black.bmp").string(),
+      tools::WriteBytes((root_ / "black.bmp").string(),
                         tools::EncodeImage(PixelImage{1920, 1080, std::vector<uint32_t>(1920 * 1080, 0xFF000000u)},
                                            tools::ImageFormat::kBmp)));
   EXPECT_EQ(RunSelfTest(P("black.bmp"), P("out.json")), kSelfTestWritten);
@@ -116,7 +104,7 @@ TEST_F(RunSelfTestFiles, BlackImageGivesAnEmptyList) {
 
 TEST_F(RunSelfTestFiles, ReplacesAnExistingOutput) {
   WriteScene("shot.jpg", 1280, 720, 0, {7});
-  std::ofstream(dir_ / "out.json") << std::string(5000, 'x');
+  std::ofstream(root_ / "out.json") << std::string(5000, 'x');
   EXPECT_EQ(RunSelfTest(P("shot.jpg"), P("out.json")), kSelfTestWritten);
   const std::string json = Read("out.json");
   EXPECT_EQ(json.find('x'), std::string::npos);
@@ -124,17 +112,17 @@ TEST_F(RunSelfTestFiles, ReplacesAnExistingOutput) {
 }
 
 TEST_F(RunSelfTestFiles, UnreadableImageWritesNothing) {
-  std::ofstream(dir_ / "not-an-image.png") << "plain text";
+  std::ofstream(root_ / "not-an-image.png") << "plain text";
   EXPECT_EQ(RunSelfTest(P("missing.png"), P("out.json")), kSelfTestBadImage);
   EXPECT_EQ(RunSelfTest(P("not-an-image.png"), P("out.json")), kSelfTestBadImage);
   EXPECT_EQ(RunSelfTest(P(""), P("out.json")), kSelfTestBadImage);
-  EXPECT_FALSE(fs::exists(dir_ / "out.json"));
+  EXPECT_FALSE(fs::exists(root_ / "out.json"));
 }
 
 TEST_F(RunSelfTestFiles, UnwritableOutputIsExitCodeThree) {
   WriteScene("shot.png", 800, 600, 0, {0});
   EXPECT_EQ(RunSelfTest(P("shot.png"), P("no/such/folder/out.json")), kSelfTestWriteFailed);
-  fs::create_directories(dir_ / "a-folder");
+  fs::create_directories(root_ / "a-folder");
   EXPECT_EQ(RunSelfTest(P("shot.png"), P("a-folder")), kSelfTestWriteFailed);
 }
 

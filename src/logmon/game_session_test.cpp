@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "logmon/log_test_fixture.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
 
-class GameSessionParse : public testing_support::LogTree {
+class GameSessionParse : public testing_support::TempTree {
  protected:
   // One game folder with the three families; lines carry their own times.
   void Game(std::initializer_list<std::wstring> core, std::initializer_list<std::wstring> dx = {},

@@ -1,12 +1,12 @@
 #include "logmon/log_file.h"
 
 #include "logmon/log_records.h"
-#include "logmon/log_test_fixture.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
 
-using LogFiles = testing_support::LogTree;
+using LogFiles = testing_support::TempTree;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;

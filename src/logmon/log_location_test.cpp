@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "logmon/log_test_fixture.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
 
-using LogLocation = testing_support::LogTree;
+using LogLocation = testing_support::TempTree;
 
 TEST_F(LogLocation, ResolveLogFolderCandidates) {
   Dir("both/bins/log");

@@ -4,6 +4,17 @@
 
 namespace tovra {
 
+GameSession ParseOrRetryStatus(const std::function<GameSession(const std::wstring&)>& parse,
+                               const std::wstring& logFolder) {
+  try {
+    return parse(logFolder);
+  } catch (...) {
+    GameSession failed;
+    failed.statusText = kStatusParseFailed;
+    return failed;
+  }
+}
+
 LogMonitor::LogMonitor(ParseFunction parse, WaitFunction wait) : parse_(std::move(parse)), wait_(std::move(wait)) {
   if (!wait_) {
     wait_ = [](std::unique_lock<std::mutex>& lock, std::condition_variable& wake) {
@@ -53,14 +64,7 @@ void LogMonitor::LogWorker() noexcept {
   while (!stop_) {
     const std::wstring folder = logFolder_;
     lock.unlock();
-    GameSession result;
-    try {
-      result = parse_(folder);
-    } catch (...) {
-      // Nothing of a failed parse survives; the next poll tries again.
-      result = GameSession{};
-      result.statusText = kStatusParseFailed;
-    }
+    GameSession result = ParseOrRetryStatus(parse_, folder);
     lock.lock();
     if (logFolder_ == folder) {
       session_ = std::move(result);

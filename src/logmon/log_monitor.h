@@ -11,6 +11,12 @@
 
 namespace tovra {
 
+// One poll's result: the parse, or, when it raises anything, a default
+// session whose status asks the user to wait for the retry. Nothing of a
+// failed parse survives.
+GameSession ParseOrRetryStatus(const std::function<GameSession(const std::wstring&)>& parse,
+                               const std::wstring& logFolder);
+
 // The log worker's shared object: the worker parses the configured folder
 // every 2 seconds and publishes each result; the UI thread copies it out when
 // the generation changed. The lock is held only for copies and moves.

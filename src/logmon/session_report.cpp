@@ -5,6 +5,7 @@
 
 #include "common/path_normal.h"
 #include "common/text_convert.h"
+#include "logmon/log_monitor.h"
 
 namespace tovra {
 namespace {
@@ -82,13 +83,7 @@ std::string FormatSessionJson(const GameSession& s) {
 }
 
 int RunSessionCommand(const std::wstring& logFolder, const std::wstring& outputPath) {
-  GameSession session;
-  try {
-    session = ParseGameSession(logFolder);
-  } catch (...) {
-    session = GameSession{};
-    session.statusText = kStatusParseFailed;
-  }
+  const GameSession session = ParseOrRetryStatus(ParseGameSession, logFolder);
   const std::string text = FormatSessionJson(session);
   std::ofstream file(ToFsPath(outputPath), std::ios::binary | std::ios::trunc);
   file.write(text.data(), static_cast<std::streamsize>(text.size()));

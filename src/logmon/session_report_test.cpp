@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "logmon/log_test_fixture.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
@@ -27,7 +27,7 @@ TEST(FormatSessionJson, KeysInOrderAndEscapedStrings) {
             "\"localUserId\": 0, \"localSlot\": -1, \"players\": []}\n");
 }
 
-using SessionCommand = testing_support::LogTree;
+using SessionCommand = testing_support::TempTree;
 
 TEST_F(SessionCommand, WritesTheParseOrTheRetryStatus) {
   WriteLines("a/W3L_1/corelog.log", {L"[2024-05-01 20:00:00] onGameStart [m]",

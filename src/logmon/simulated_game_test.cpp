@@ -8,22 +8,14 @@
 #include "logmon/game_session.h"
 #include "logmon/log_location.h"
 #include "logsim/log_simulator.h"
+#include "testing/temp_tree.h"
 
 namespace tovra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SimulatedGame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("tovra_sim_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
-};
+using SimulatedGame = testing_support::TempTree;
 
 TEST_F(SimulatedGame, FullLineupWithPicksAndLeave) {
   tools::SimulationOptions o;
