@@ -1,0 +1,54 @@
+// prototype.ini through the real private-profile functions.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/settings_store_win32.h"
+
+namespace tovra {
+namespace {
+
+TEST(IniSettingsStore, RoundTripsAndDefaults) {
+  const std::filesystem::path ini = std::filesystem::temp_directory_path() / L"tovra_\u8bbe\u7f6e.ini";
+  std::filesystem::remove(ini);
+  IniSettingsStore store(ini.wstring());
+  DisplayAndGrid m;
+  ReadSettings(store, m);
+  EXPECT_TRUE(m.showRerollRow);
+  EXPECT_EQ(ReadServerUrl(store), kDefaultServerUrl);
+
+  SaveDisplaySetting(store, 0, false);
+  SaveGrid(store, GridGeometry{0.7, 0.75, 0.05, 0.07, 0.045, 0.065});
+  EXPECT_TRUE(SavePlatformPath(store, L"D:\\\u6e38\u620f\\P\\bins\\log"));
+  IniSettingsStore again(ini.wstring());
+  DisplayAndGrid n;
+  ReadSettings(again, n);
+  EXPECT_FALSE(n.showRerollRow);
+  EXPECT_TRUE(n.showSkinRow);
+  EXPECT_EQ(n.currentGrid.originX, 0.7);
+  EXPECT_EQ(ReadPlatformPath(again), L"D:\\\u6e38\u620f\\P\\bins\\log");
+
+  std::filesystem::remove(ini);
+  // A file edited by hand: names match case-insensitively, and a value that
+  // does not start with a number reads as 0.
+  std::ofstream(ini, std::ios::binary) << "[DISPLAY]\r\nSHOWSKIN=off\r\nshowReroll=1\r\n[Capture]\r\ngrid=0.7,0.5\r\n";
+  DisplayAndGrid o;
+  ReadSettings(again, o);
+  EXPECT_FALSE(o.showSkinRow);
+  EXPECT_TRUE(o.showRerollRow);
+  EXPECT_EQ(o.currentGrid.originX, kDefaultGrid.originX) << "a grid of two numbers is ignored";
+  std::filesystem::remove(ini);
+}
+
+TEST(IniSettingsStore, SettingsPathIsBelowLocalAppData) {
+  const std::wstring path = SettingsFilePath();
+  ASSERT_GT(path.size(), 20u);
+  EXPECT_EQ(path.substr(path.size() - 20), L"\\Tovra\\prototype.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(path).parent_path()));
+}
+
+}  // namespace
+}  // namespace tovra
