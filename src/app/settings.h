@@ -3,6 +3,7 @@
 #include <string>
 
 #include "detect/grid_geometry.h"
+#include "room/room_transport.h"  // kDefaultServerUrl
 
 namespace tovra {
 
@@ -18,8 +19,6 @@ class SettingsStore {
                                   const std::wstring& defaultValue, size_t capacity) = 0;
   virtual bool WriteString(const std::wstring& section, const std::wstring& key, const std::wstring& value) = 0;
 };
-
-inline constexpr wchar_t kDefaultServerUrl[] = L"http://127.0.0.1:8730/api";
 
 struct DisplayAndGrid {
   bool showRerollRow = true;
