@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/hero_catalog.h"
+#include "catalog/hero_lookup.h"
+#include "detect/grid_geometry.h"
+#include "detect/pixel_image.h"
+#include "detect/slot_detection.h"
+#include "logmon/game_session.h"
+#include "room/room_session.h"
+
+namespace tovra {
+
+// Everything the user-interface thread keeps for the life of the process,
+// grouped by the part of the program that owns it. One instance, passed
+// explicitly, so a test can build a state, run a step and look at the result.
+// Window and GDI handles live in the Win32 shell, not here.
+struct AppState {
+  // Scales, settings mirrors and selection.
+  double uiScale = 1.0;
+  double panelWidthScale = 1.0;   // user resize factor, 0.55 to 2.0
+  double panelHeightScale = 1.0;  // user resize factor, 0.55 to 2.0
+  GridGeometry currentGrid{};
+  bool showRerollRow = true;
+  bool showSkinRow = true;
+  int32_t cueTarget = -1;  // -1 none, 0-7 a candidate cell, -2 reroll, -3 skin, -4 random
+  bool animationsEnabled = true;
+  std::wstring statusTitle = L"等待 Warcraft III 窗口";
+  std::wstring statusDetail = L"也可以点击“截图测试”验证已有截图。";
+  bool statusIsLiveResult = false;
+  std::wstring platformPath;  // after start-up validation: the resolved log folder
+  std::wstring settingsPath;
+  std::wstring lastCompleteLineupKey;
+  uint64_t cueSelectedAt = 0;
+
+  // Mode flags.
+  bool screenshotTestMode = false;
+  bool capturePaused = false;
+  bool menuOpen = false;
+  bool cueFromHint = false;
+  bool panelHiddenByHotkey = false;
+  bool userResizing = false;
+  bool panelPlacedByUser = false;
+  bool cueVisible = false;
+  bool trayIconAdded = false;
+  bool calibrationDragging = false;
+  int32_t tickCounter = 0;  // 0-7, advanced by every main tick
+
+  // Catalog (filled once before any worker starts) and the portrait file cache.
+  HeroCatalog catalog;
+  PortraitFileCache portraitCache;
+
+  // Local candidates: the last detection shown on the panel.
+  DetectionResult currentDetection;
+
+  // The displayed game, copied from the log monitor when its generation moved.
+  GameSession session;
+  int32_t sessionGeneration = 0;
+
+  // The room as the UI thread last copied it, and what was derived from it.
+  RoomSnapshot roomSnapshot;
+  std::map<std::string, std::vector<SlotImage>> decodedCandidates;  // by memberId
+  uint64_t lastPublishTick = 0;
+  uint64_t lastHandledHintId = 0;
+  std::wstring roomStatusLine;
+  uint64_t roomStatusHighlightUntil = 0;
+
+  // Screenshot test mode.
+  PixelImage testScreenshot;
+  std::wstring testScreenshotPath;
+
+  // Live capture tracking.
+  uint64_t lastFrameHash = 0;
+  int32_t sameFrameCount = 0;
+  uint64_t candidateSignature = 0;
+  uint64_t lastDetectionTick = 0;
+};
+
+}  // namespace tovra
