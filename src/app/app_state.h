@@ -77,7 +77,7 @@ struct AppState {
   // Live capture tracking.
   uint64_t lastFrameHash = 0;
   int32_t sameFrameCount = 0;
-  uint64_t candidateSignature = 0;
+  std::wstring candidateSignature;
   uint64_t lastDetectionTick = 0;
 };
 

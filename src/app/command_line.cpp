@@ -1,0 +1,17 @@
+#include "app/command_line.h"
+
+namespace tovra {
+
+CommandLineForm ParseCommandLineForm(const std::vector<std::wstring>& args) {
+  CommandLineForm form;
+  if (args.size() < 2) return form;
+  const bool image = args[1] == L"--image";
+  const bool preview = args[1] == L"--preview";
+  form.offline = image || preview;
+  if (form.offline && args.size() >= 3) form.screenshot = args[2];
+  if (preview && args.size() >= 4) form.previewOutput = args[3];
+  if (preview && args.size() >= 5) form.previewLogFolder = args[4];
+  return form;
+}
+
+}  // namespace tovra

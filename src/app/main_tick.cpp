@@ -1,0 +1,43 @@
+#include "app/main_tick.h"
+
+#include "app/status.h"
+
+namespace tovra {
+
+bool LocalPlayerHasPicked(const GameSession& session) {
+  if (session.localUserId == 0) return false;
+  for (const SessionPlayer& p : session.players) {
+    if (p.userId == session.localUserId && p.heroId >= 1 && p.heroId <= 0xFFFFFFFFull) return true;
+  }
+  return false;
+}
+
+bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, PanelHost& host) {
+  const std::wstring folder = state.session.sessionFolder;
+  const std::wstring startKey = state.session.startKey;
+  const uint64_t localUser = state.session.localUserId;
+  if (!takeSnapshot(state.session, state.sessionGeneration)) return false;
+  if (state.session.sessionFolder != folder || state.session.startKey != startKey ||
+      state.session.localUserId != localUser) {
+    ClearCue(state, host);
+  }
+  if (LocalPlayerHasPicked(state.session)) {
+    ClearCue(state, host);
+    state.currentDetection.slots.clear();
+  }
+  if (state.userResizing) {
+    host.Repaint();
+  } else {
+    host.RefitPanel();
+  }
+  if (!state.screenshotTestMode) {
+    const std::optional<std::wstring> key = CompleteLineupKey(state.session);
+    if (key && *key != state.lastCompleteLineupKey) {
+      state.lastCompleteLineupKey = *key;
+      host.MinimisePanel();
+    }
+  }
+  return true;
+}
+
+}  // namespace tovra

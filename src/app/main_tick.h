@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "app/panel_host.h"
+#include <functional>
+
+namespace tovra {
+
+// True when the displayed session's local player has picked a hero.
+bool LocalPlayerHasPicked(const GameSession& session);
+
+// The log part of the 150 ms tick: copy the monitor's session when it moved,
+// and react to a new game, start or local user, to the local pick and to a
+// complete lineup. Returns whether a new session was taken. takeSnapshot is
+// the log monitor's TakeSnapshot.
+using SessionSnapshot = std::function<bool(GameSession& displayed, int32_t& sessionGeneration)>;
+bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, PanelHost& host);
+
+}  // namespace tovra

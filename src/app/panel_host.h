@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tovra {
+
+// What the portable rules ask of the main window. The Win32 shell implements
+// it; tests record the calls.
+class PanelHost {
+ public:
+  virtual ~PanelHost() = default;
+  virtual void Repaint() = 0;
+  // Re-lays the checkboxes, fits the height to the rows and the work area, repaints.
+  virtual void RefitPanel() = 0;
+  virtual void HideCue() = 0;
+  virtual void UpdateCueOverlay() = 0;
+  virtual void MinimisePanel() = 0;
+  virtual uint64_t Now() = 0;  // system tick count, ms
+};
+
+}  // namespace tovra

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/panel_host.h"
+
+namespace tovra {
+
+// The only way the panel's two status lines change; repaints only on a change.
+void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, const std::wstring& detail,
+               bool isLiveResult);
+
+// Drops the local cue: nothing framed in the game any more.
+void ClearCue(AppState& state, PanelHost& host);
+
+}  // namespace tovra
