@@ -36,3 +36,13 @@ if(NOT WIN32 AND TOVRA_TOOLS AND NOT TOVRA_FUZZ AND TOVRA_HAVE_SCENE)
   target_include_directories(gen_branding SYSTEM PRIVATE ${STB_WRITE_DIR})
   tovra_warnings(gen_branding)
 endif()
+
+if(NOT WIN32 AND NOT TOVRA_FUZZ)
+  add_executable(tovra_panel_tests
+    src/panel/panel_layout_test.cpp
+    src/panel/room_view_test.cpp
+  )
+  target_link_libraries(tovra_panel_tests PRIVATE tovra_panel GTest::gtest_main)
+  tovra_warnings(tovra_panel_tests)
+  gtest_discover_tests(tovra_panel_tests TEST_PREFIX "Panel." DISCOVERY_TIMEOUT 60)
+endif()
