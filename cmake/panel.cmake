@@ -41,6 +41,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   add_executable(tovra_panel_tests
     src/panel/panel_layout_test.cpp
     src/panel/room_view_test.cpp
+    src/panel/paint_panel_test.cpp
   )
   target_link_libraries(tovra_panel_tests PRIVATE tovra_panel GTest::gtest_main)
   tovra_warnings(tovra_panel_tests)

@@ -23,23 +23,34 @@ struct CanvasOp {
   bool checked = false;
 };
 
+inline CanvasOp MakeOp(CanvasOp::Kind kind, const PanelRect& rect, uint32_t rgb = 0, int32_t size = 0) {
+  CanvasOp op;
+  op.kind = kind;
+  op.rect = rect;
+  op.rgb = rgb;
+  op.size = size;
+  return op;
+}
+
 class RecordingCanvas : public PanelCanvas {
  public:
   std::vector<CanvasOp> ops;
 
-  void Fill(const PanelRect& rect, uint32_t rgb) override { ops.push_back({CanvasOp::kFill, rect, rgb}); }
+  void Fill(const PanelRect& rect, uint32_t rgb) override { ops.push_back(MakeOp(CanvasOp::kFill, rect, rgb)); }
   void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
-    ops.push_back({CanvasOp::kFrame, rect, rgb, penWidth});
+    ops.push_back(MakeOp(CanvasOp::kFrame, rect, rgb, penWidth));
   }
   void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
             uint32_t flags) override {
-    CanvasOp op{CanvasOp::kText, rect, rgb, fontHeight, weight, flags};
+    CanvasOp op = MakeOp(CanvasOp::kText, rect, rgb, fontHeight);
+    op.weight = weight;
+    op.flags = flags;
     op.text = text;
     ops.push_back(op);
   }
   void Image(const uint32_t* pixels, int32_t width, int32_t height, const PanelRect& dest,
              const PanelRect& clip) override {
-    CanvasOp op{CanvasOp::kImage, dest};
+    CanvasOp op = MakeOp(CanvasOp::kImage, dest);
     op.imageWidth = width;
     op.imageHeight = height;
     op.firstPixel = pixels[0];
@@ -47,14 +58,14 @@ class RecordingCanvas : public PanelCanvas {
     ops.push_back(op);
   }
   void Logo(const PixelImage& logo, const PanelRect& dest) override {
-    CanvasOp op{CanvasOp::kLogo, dest};
+    CanvasOp op = MakeOp(CanvasOp::kLogo, dest);
     op.imageWidth = logo.width;
     op.imageHeight = logo.height;
     ops.push_back(op);
   }
-  void Dim(const PanelRect& rect) override { ops.push_back({CanvasOp::kDim, rect}); }
+  void Dim(const PanelRect& rect) override { ops.push_back(MakeOp(CanvasOp::kDim, rect)); }
   void Checkbox(const PanelRect& box, bool checked) override {
-    CanvasOp op{CanvasOp::kCheckbox, box};
+    CanvasOp op = MakeOp(CanvasOp::kCheckbox, box);
     op.checked = checked;
     ops.push_back(op);
   }
