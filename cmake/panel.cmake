@@ -14,7 +14,8 @@ tovra_warnings(tovra_panel)
 
 if(WIN32)
   # The logo comes from the RCDATA resource of the executable's resource script.
-  target_sources(tovra_panel PRIVATE src/panel/embedded_logo_win32.cpp)
+  target_sources(tovra_panel PRIVATE src/panel/embedded_logo_win32.cpp src/panel/gdi_canvas_win32.cpp)
+  target_link_libraries(tovra_panel PUBLIC gdi32 gdiplus user32)
   if(DEFINED TOVRA_RC)
     set_property(SOURCE ${TOVRA_RC} APPEND PROPERTY OBJECT_DEPENDS "${TOVRA_LOGO_PNG}" "${TOVRA_ICON_ICO}")
   endif()
@@ -46,4 +47,12 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   target_link_libraries(tovra_panel_tests PRIVATE tovra_panel GTest::gtest_main)
   tovra_warnings(tovra_panel_tests)
   gtest_discover_tests(tovra_panel_tests TEST_PREFIX "Panel." DISCOVERY_TIMEOUT 60)
+endif()
+
+if(WIN32 AND TARGET gtest_main)
+  # Carries the resource script so the logo resource is there to load.
+  add_executable(tovra_panel_win32_tests src/panel/gdi_canvas_win32_test.cpp ${TOVRA_RC})
+  target_link_libraries(tovra_panel_win32_tests PRIVATE tovra_panel gtest_main)
+  tovra_warnings(tovra_panel_win32_tests)
+  add_test(NAME panel_win32_canvas COMMAND tovra_panel_win32_tests)
 endif()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "win32/gdiplus_include.h"
+
+#include "panel/panel_canvas.h"
+
+namespace tovra::win32 {
+
+// Draws the panel into a device context with GDI, and the logo with GDI+.
+// GDI+ must be running. Every call releases what it creates before returning.
+class GdiCanvas : public PanelCanvas {
+ public:
+  explicit GdiCanvas(HDC dc) : dc_(dc) {}
+
+  void Fill(const PanelRect& rect, uint32_t rgb) override;
+  void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override;
+  void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
+            uint32_t flags) override;
+  void Image(const uint32_t* pixels, int32_t width, int32_t height, const PanelRect& dest,
+             const PanelRect& clip) override;
+  void Logo(const PixelImage& logo, const PanelRect& dest) override;
+  void Dim(const PanelRect& rect) override;
+  void Checkbox(const PanelRect& box, bool checked) override;
+
+ private:
+  HDC dc_;
+};
+
+}  // namespace tovra::win32

@@ -1,0 +1,88 @@
+#include "panel/gdi_canvas_win32.h"
+
+#include <gtest/gtest.h>
+
+#include "panel/paint_panel.h"
+#include "panel/panel_test_state.h"
+#include "win32/gdiplus_test_environment.h"
+
+namespace tovra::win32 {
+namespace {
+
+// A memory DC over a 32-bit top-down DIB section whose pixels the test reads.
+class Surface {
+ public:
+  Surface(int32_t width, int32_t height) : width_(width) {
+    dc_ = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~Surface() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC Dc() const { return dc_; }
+  uint32_t Rgb(int32_t x, int32_t y) const {
+    GdiFlush();
+    return static_cast<const uint32_t*>(bits_)[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF;
+  }
+  int CountOther(const PanelRect& r, uint32_t rgb) const {
+    int n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      for (int32_t x = r.left; x < r.right; ++x) n += Rgb(x, y) != rgb ? 1 : 0;
+    }
+    return n;
+  }
+
+ private:
+  int32_t width_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+TEST(GdiCanvas, PaintsThePanelAsRecorded) {
+  AppState state = testing::LocalGame();
+  state.currentDetection.slots = {testing::Slot(0, 0xFF336699)};
+  state.session.players[0].heroId = 0x5A393939;  // row 0 picked: dimmed
+  Surface surface(1120, 650);
+  GdiCanvas canvas(surface.Dc());
+  PanelPaintCache cache;
+  PaintPanel(canvas, state, 1000, {1120, 650}, cache);
+
+  EXPECT_EQ(surface.Rgb(300, 45), kColourBackground);
+  EXPECT_EQ(surface.Rgb(0, 300), kColourRule) << "outer frame";
+  EXPECT_EQ(surface.Rgb(502, 300), kColourRule) << "column divider";
+  EXPECT_EQ(surface.Rgb(18, 140), kColourCellFrame) << "empty lineup cell frame";
+  EXPECT_EQ(surface.Rgb(746, 236), 0x336699u) << "local candidate, half-tone stretched";
+  EXPECT_EQ(surface.Rgb(1095, 170), DimPixel(kColourCellFill) & 0xFFFFFF) << "dimmed band";
+  EXPECT_GT(surface.CountOther(ScaleRect(state, kLogoBox), kColourBackground), 100) << "logo drawn";
+  EXPECT_GT(surface.CountOther({18, 62, 278, 92}, kColourBackground), 50) << "Chinese heading rendered";
+}
+
+TEST(GdiCanvas, FrameTextAndCheckbox) {
+  Surface surface(200, 100);
+  GdiCanvas canvas(surface.Dc());
+  canvas.Fill({0, 0, 200, 100}, 0x161B1B);
+  canvas.Frame({10, 10, 50, 50}, 0x40D3DD, 2);
+  EXPECT_EQ(surface.Rgb(10, 30), 0x40D3DDu);
+  EXPECT_EQ(surface.Rgb(30, 30), 0x161B1Bu) << "frames are not filled";
+
+  canvas.Text(L"友方候选英雄", {60, 10, 200, 50}, 16, kFontWeightSemibold, 0xEEF2EE, kTextLine);
+  EXPECT_GT(surface.CountOther({60, 10, 200, 50}, 0x161B1B), 30);
+
+  canvas.Checkbox({20, 70, 34, 84}, true);
+  EXPECT_GT(surface.CountOther({20, 70, 34, 84}, 0x161B1B), 50);
+}
+
+}  // namespace
+}  // namespace tovra::win32
