@@ -2,6 +2,7 @@
 //   make_screenshot OUTPUT.(png|bmp|jpg) [--size WxH] [--band ROWS] [--band-color RRGGBB]
 //                   [--cells 0,1,5] [--no-buttons] [--seed N] [--jpeg-quality Q]
 //   make_screenshot OUTPUT --size WxH --flat RRGGBB      one colour, e.g. a black frame
+//   --portrait-color RRGGBB   flat portraits of that colour instead of catalog heroes
 // Portraits come from the embedded catalog, one hero per chosen cell.
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   tools::SceneOptions options;
   int quality = 92;
   bool flat = false;
+  bool flatPortraits = false;
+  uint32_t portraitColor = 0;
   uint32_t flatColor = 0xFF000000u;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--flat") {
       flat = true, flatColor = 0xFF000000u | static_cast<uint32_t>(std::strtoul(value, nullptr, 16)), ++i;
+    } else if (arg == "--portrait-color") {
+      flatPortraits = true, portraitColor = 0xFF000000u | static_cast<uint32_t>(std::strtoul(value, nullptr, 16)), ++i;
     } else if (arg == "--no-buttons") {
       options.commandButtons = false;
     } else if (arg == "--seed") {
@@ -73,7 +78,9 @@ int main(int argc, char** argv) {
   const BlobView blob = EmbeddedCatalogBlob();
   const HeroCatalog catalog = LoadHeroCatalog(blob.data, blob.size);
   std::vector<const PixelImage*> portraits;
-  for (size_t k = 0; k < options.portraitCells.size(); ++k) {
+  const PixelImage flatPortrait{64, 64, std::vector<uint32_t>(64 * 64, portraitColor)};
+  if (flatPortraits) portraits.push_back(&flatPortrait);
+  for (size_t k = 0; k < options.portraitCells.size() && !flatPortraits; ++k) {
     // Spread the heroes over the catalog so neighbouring cells differ.
     portraits.push_back(&catalog[(k * 17 + options.seed * 5) % 124].portrait);
   }

@@ -3,12 +3,15 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "app/app_shell_win32.h"
 #include "app/startup.h"
 
 namespace {
 
 class Win32Startup final : public tovra::StartupPlatform {
  public:
+  explicit Win32Startup(HINSTANCE instance) : instance_(instance) {}
+
   void EnableDpiAwareness() override {
     using SetContextFn = BOOL(WINAPI*)(HANDLE);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -48,20 +51,20 @@ class Win32Startup final : public tovra::StartupPlatform {
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
   }
 
-  int RunInteractive(tovra::HeroCatalog&, const std::vector<std::wstring>&) override {
-    // The panel, tray and workers are not part of this build yet.
-    return 0;
+  int RunInteractive(tovra::HeroCatalog& catalog, const std::vector<std::wstring>& args) override {
+    return tovra::RunPanelApplication(instance_, catalog, args);
   }
 
  private:
+  HINSTANCE instance_;
   ULONG_PTR gdiplusToken_ = 0;
 };
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The arguments are read again as UTF-16 from the process, so WinMain's
   // narrow command line is never used.
-  Win32Startup platform;
+  Win32Startup platform(instance);
   return tovra::RunApplication(platform);
 }

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The panel as a user gets it from tovra.exe under Wine: the --preview image
+# (file layout, sizes, pixels at known places) and the --image window.
+#   tests/wine/panel_scenarios.sh path/to/tovra.exe
+set -u
+exe="$1"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+native="$root/build/native"
+for tool in make_screenshot log_sim; do
+  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
+done
+source "$root/tests/wine/wine_env.sh" || exit 1
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+
+"$native/make_screenshot" "$work/one-line.png" --cells 0,1 --portrait-color 2070D0
+"$native/make_screenshot" "$work/two-lines.png" --cells 0,1,5 --portrait-color 2070D0
+"$native/log_sim" "$work/platform" --picks 7 >/dev/null
+
+preview() {  # shot output [logFolder]
+  local args=(--preview "$(zpath "$1")" "$(zpath "$2")")
+  [ $# -ge 3 ] && args+=("$(zpath "$3")")
+  timeout 60 wine "$exe" "${args[@]}" >/dev/null 2>&1
+}
+
+preview "$work/one-line.png" "$work/one.bmp" || fail "preview one-line: exit $?"
+preview "$work/two-lines.png" "$work/two.bmp" || fail "preview two-lines: exit $?"
+preview "$work/two-lines.png" "$work/game.bmp" "$work/platform/bins/log" || fail "preview with logs: exit $?"
+
+python3 - "$work" "$root/assets/hero_catalog.bin" <<'PY' || failures=$((failures + 1))
+import struct, sys, zlib
+work, blob = sys.argv[1], sys.argv[2]
+bad = []
+
+def bmp(name):
+    data = open(f"{work}/{name}", "rb").read()
+    assert data[:2] == b"BM", "magic"
+    size, _, _, offset, header, w, h, planes, bpp, comp = struct.unpack_from("<IHHIIiiHHI", data, 2)
+    assert offset == 54 and header == 40 and planes == 1 and bpp == 32 and comp == 0, "header"
+    assert h < 0, "top-down"
+    h = -h
+    assert size == 54 + 4 * w * h == len(data), "file size"
+    assert struct.unpack_from("<6I", data, 30) == (0,) * 6, "zero fields"
+    def px(x, y):
+        b, g, r, _ = data[54 + 4 * (y * w + x): 58 + 4 * (y * w + x)]
+        return (r, g, b)
+    return w, h, px
+
+def near(a, b, tol):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+def check(cond, text):
+    if not cond:
+        bad.append(text)
+
+w, h, px = bmp("one.bmp")
+check((w, h) == (1120, 650), f"one line: size {w}x{h}")
+check(px(300, 45) == (0x16, 0x1B, 0x1B), f"background {px(300, 45)}")
+check(px(0, 300) == (0x41, 0x4F, 0x44), f"outer frame {px(0, 300)}")
+# Local row 0, slot 0: the flat blue portrait fills the cell's inner area.
+check(near(px(746, 134), (0x20, 0x70, 0xD0), 6), f"candidate cell {px(746, 134)}")
+check(near(px(714, 102), (0x3C, 0x49, 0x42), 0), f"candidate frame {px(714, 102)}")
+
+w, h, px = bmp("two.bmp")
+check((w, h) == (1120, 714), f"two lines: size {w}x{h}")
+# Slot 5 is the second cell of the second line.
+check(near(px(816, 202), (0x20, 0x70, 0xD0), 6), f"second-line candidate {px(816, 202)}")
+
+# The first pick of the simulated game is H906: its catalog portrait in team 0, cell 0.
+def catalog_png(code):
+    data = open(blob, "rb").read()
+    count = struct.unpack_from("<I", data, 4)[0]
+    at = 8
+    for _ in range(count):
+        cl, nl, al, pl, flag = struct.unpack_from("<5I", data, at)
+        at += 20
+        c = data[at:at + cl].decode()
+        at += cl + nl + al
+        png = data[at:at + pl]
+        at += pl
+        if c == code:
+            return png
+def png_pixel(png, x, y):
+    at, idat = 8, b""
+    while at < len(png):
+        n, kind = struct.unpack_from(">I4s", png, at)
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack_from(">IIBB", png, at + 8)
+        if kind == b"IDAT":
+            idat += png[at + 8: at + 8 + n]
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    stride, rows, prev = width * 3, [], bytearray(width * 3)
+    for r in range(height):
+        f, line = raw[r * (stride + 1)], bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line); prev = line
+    return tuple(rows[y][x * 3: x * 3 + 3])
+
+w, h, px = bmp("game.bmp")
+expected = png_pixel(catalog_png("H906"), 6, 6)
+check(near(px(27, 117), expected, 24), f"lineup portrait {px(27, 117)} vs catalog {expected}")
+check(px(19, 109) != (0x16, 0x1B, 0x1B), "portrait drawn")
+for b in bad:
+    print("FAIL:", b, file=sys.stderr)
+sys.exit(1 if bad else 0)
+PY
+
+# --image: the panel window, topmost, no tray icon; F8 hides and shows it.
+probe="$(dirname "$exe")/panel_probe.exe"
+timeout 60 wine "$exe" --image "$(zpath "$work/two-lines.png")" >/dev/null 2>&1 &
+app=$!
+up=0
+for _ in $(seq 1 100); do
+  wine "$probe" visible >/dev/null 2>&1 && { up=1; break; }
+  sleep 0.2
+done
+if [ $up = 0 ]; then
+  fail "--image: no visible TovraLocal window titled TOVRA"
+else
+  wine "$probe" topmost >/dev/null 2>&1 || fail "--image: the panel is not topmost"
+  wine "$probe" tray >/dev/null 2>&1 && fail "--image: a tray icon was added"
+  # Polls until the panel's visibility is as wanted (0 shown, 1 hidden), for up to 10 s.
+  await_visibility() {
+    local i
+    for i in $(seq 1 50); do
+      wine "$probe" visible >/dev/null 2>&1
+      [ $? = "$1" ] && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  wine "$probe" hotkey 1 >/dev/null 2>&1
+  await_visibility 1 || fail "F8 did not hide the panel"
+  wine "$probe" hotkey 1 >/dev/null 2>&1
+  await_visibility 0 || fail "F8 did not show the panel again"
+  import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$root/build/windows/panel_screen.png"
+fi
+kill "$app" 2>/dev/null
+wait "$app" 2>/dev/null
+
+if [ $failures -ne 0 ]; then
+  echo "$failures panel scenario(s) failed" >&2
+  exit 1
+fi
+echo "panel scenarios passed"
