@@ -12,6 +12,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 
 mkdir -p out
+user_display="${DISPLAY:-}"
 source tests/wine/wine_env.sh
 trap tovra_wine_down EXIT
 
@@ -44,4 +45,21 @@ cat out/session.exe.json
 echo "tovra-cli --session:"
 cat out/session.cli.json
 echo
-echo "JSON files are in out/."
+echo "### the panel for the sample screenshot and that game (tovra.exe --preview)"
+sample=assets/samples/hero_select_1920x1080.png
+wine build/windows/tovra.exe --preview "Z:${PWD//\//\\}\\${sample//\//\\}" "Z:${PWD//\//\\}\\out\\preview.bmp" \
+  "Z:${PWD//\//\\}\\out\\platform\\bins\\log" || true
+if [ -f out/preview.bmp ]; then
+  # The fourth byte of each pixel is whatever GDI left there; the PNG copy is opaque.
+  convert out/preview.bmp -alpha off out/preview.png
+  echo "wrote out/preview.bmp and out/preview.png ($(identify -format '%wx%h' out/preview.png 2>/dev/null || echo '?'))"
+else
+  echo "tovra.exe --preview wrote no file" >&2
+fi
+echo
+echo "Files are in out/."
+if [ -n "$user_display" ]; then
+  echo "Opening the live panel in screenshot test mode on $user_display (close it with its × or the tray menu)."
+  DISPLAY="$user_display" wine build/windows/tovra.exe --image "Z:${PWD//\//\\}\\${sample//\//\\}" &
+  trap - EXIT
+fi

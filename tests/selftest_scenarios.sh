@@ -103,7 +103,8 @@ grep -q x "$work/old.json" && fail "existing output must be replaced, not append
 # Forms that are not the self-test never write the output file.
 for form in "-test" "--TEST" "--test "; do
   rm -f "$work/never.json"
-  timeout 20 "${program[@]}" "$form" "$(arg_path "$work/small.png")" "$(arg_path "$work/never.json")" >/dev/null 2>&1
+  # Not the self-test: the exe starts its panel, which the timeout ends.
+  timeout 5 "${program[@]}" "$form" "$(arg_path "$work/small.png")" "$(arg_path "$work/never.json")" >/dev/null 2>&1
   [ -e "$work/never.json" ] && fail "argument '$form' must not select the self-test"
 done
 
