@@ -15,6 +15,7 @@
 #include "app/main_tick.h"
 #include "app/panel_host.h"
 #include "app/panel_window_rules.h"
+#include "app/platform_path_dialog_win32.h"
 #include "app/preview_bmp.h"
 #include "app/settings.h"
 #include "app/settings_store_win32.h"
@@ -129,9 +130,12 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   state_.uiScale = SystemUiScale();
   if (!form.offline) {
     const ResolvedLogFolder resolved = ResolveLogFolder(state_.platformPath);
-    // The first-use path dialog is not part of this build: an unresolved path
-    // leaves the panel telling the user to choose one.
-    if (resolved.accepted) state_.platformPath = resolved.logFolder;
+    if (resolved.accepted) {
+      // For this run only: the settings file keeps what the user saved.
+      state_.platformPath = resolved.logFolder;
+    } else if (!OpenPlatformPathDialog(instance_, nullptr, true, state_.uiScale, store_, state_.platformPath)) {
+      return 0;  // left at first use without a valid path: the program ends
+    }
     monitor_.SetLogFolder(state_.platformPath);
   }
 

@@ -35,7 +35,13 @@ class Win32Startup final : public tovra::StartupPlatform {
 
   void UninitializeCom() override { CoUninitialize(); }
 
-  tovra::BlobView CatalogBlob() override { return tovra::EmbeddedCatalogBlob(); }
+  tovra::BlobView CatalogBlob() override {
+    tovra::BlobView blob = tovra::EmbeddedCatalogBlob();
+    // Test hook: the start-up failure path needs a broken catalog, which a
+    // real build never has. The variable cuts the blob short.
+    if (GetEnvironmentVariableW(L"TOVRA_TEST_TRUNCATE_CATALOG", nullptr, 0) > 0 && blob.size > 10) blob.size = 10;
+    return blob;
+  }
 
   std::vector<std::wstring> CommandLineArguments() override {
     std::vector<std::wstring> args;

@@ -1,5 +1,9 @@
 #include "app/settings.h"
 
+#include <filesystem>
+
+#include "app/platform_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +132,30 @@ TEST(SaveDisplaySetting, RowsAndTheirKeys) {
   EXPECT_EQ(ReadPlatformPath(store), L"D:\\P\\bins\\log");
   store.failWrites = true;
   EXPECT_FALSE(SavePlatformPath(store, L"E:\\x")) << "a failed write is reported to the dialog";
+}
+
+TEST(ConfirmPlatformPath, SavesTheResolvedFolderNotTheTypedText) {
+  namespace fs = std::filesystem;
+  const fs::path install = fs::temp_directory_path() / "tovra_confirm_path" / "P";
+  fs::create_directories(install / "bins" / "log");
+  MemoryStore store;
+  const PathConfirmation ok = ConfirmPlatformPath(L"  \"" + install.wstring() + L"/./\" ", store);
+  ASSERT_TRUE(ok.accepted);
+  EXPECT_EQ(ok.logFolder, (install / "bins" / "log").wstring());
+  EXPECT_EQ(ReadPlatformPath(store), ok.logFolder);
+
+  for (const std::wstring& typed : {std::wstring(L""), (install / "missing").wstring()}) {
+    const PathConfirmation bad = ConfirmPlatformPath(typed, store);
+    EXPECT_FALSE(bad.accepted);
+    EXPECT_EQ(bad.message, kPathInvalidMessage);
+  }
+  EXPECT_EQ(ReadPlatformPath(store), ok.logFolder) << "a refused path saves nothing";
+
+  store.failWrites = true;
+  const PathConfirmation unsaved = ConfirmPlatformPath(install.wstring(), store);
+  EXPECT_FALSE(unsaved.accepted) << "a folder that cannot be saved is not used";
+  EXPECT_EQ(unsaved.message, kPathSaveFailedMessage);
+  fs::remove_all(install.parent_path());
 }
 
 }  // namespace

@@ -151,6 +151,84 @@ fi
 kill "$app" 2>/dev/null
 wait "$app" 2>/dev/null
 
+# A first start without a settings file: the path dialog, then the panel.
+localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
+ini="$localappdata/Tovra/prototype.ini"
+await_probe() {  # command... : polls until the probe answers 0, for up to 20 s
+  local i
+  for i in $(seq 1 100); do
+    wine "$probe" "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+await_exit() {  # pid: its exit code, or 124 after 20 s
+  local i
+  for i in $(seq 1 100); do
+    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+    sleep 0.2
+  done
+  kill "$1" 2>/dev/null
+  return 124
+}
+rm -f "$ini"
+wine "$exe" >/dev/null 2>&1 &
+app=$!
+if await_probe dialog; then
+  wine "$probe" dialog-text "$(zpath "$work/platform")" >/dev/null 2>&1
+  wine "$probe" dialog-command 1 >/dev/null 2>&1
+  await_probe visible || fail "first start: the panel did not appear after the path was confirmed"
+  logroot="$(tr -d '\000\r' <"$ini" 2>/dev/null | grep -a '^logRoot=' | head -n 1)"
+  [ "$logroot" = "logRoot=$(zpath "$work/platform/bins/log")" ] || fail "first start: saved '$logroot'"
+  wine "$probe" tray >/dev/null 2>&1 || fail "a normal start has a tray icon"
+  wine "$probe" checkbox-click 4201 >/dev/null 2>&1
+  sleep 0.5
+  tr -d '\000\r' <"$ini" | grep -aq '^showReroll=0$' || fail "unchecking 重选英雄 did not store showReroll=0"
+  wine "$probe" close >/dev/null 2>&1
+  await_exit "$app"; rc=$?
+  [ $rc = 0 ] || fail "closing the panel: exit $rc"
+else
+  fail "first start: no 配置 11 平台 dialog"
+  kill "$app" 2>/dev/null
+fi
+
+wine "$exe" >/dev/null 2>&1 &
+app=$!
+if await_probe visible; then
+  wine "$probe" dialog >/dev/null 2>&1 && fail "a saved valid path must not open the dialog"
+  wine "$probe" checkbox-checked 4201 >/dev/null 2>&1 && fail "the next start must show the reroll row hidden"
+  wine "$probe" checkbox-checked 4202 >/dev/null 2>&1 || fail "the skin row stays shown"
+  wine "$probe" close >/dev/null 2>&1
+fi
+await_exit "$app" >/dev/null
+
+rm -f "$ini"
+wine "$exe" >/dev/null 2>&1 &
+app=$!
+if await_probe dialog; then
+  wine "$probe" dialog-command 2 >/dev/null 2>&1
+  await_exit "$app"; rc=$?
+  [ $rc = 0 ] || fail "退出 at first use: exit $rc, wanted 0"
+  wine "$probe" visible >/dev/null 2>&1; [ $? = 2 ] || fail "退出 at first use must leave no main window"
+else
+  fail "second first start: no dialog"
+  kill "$app" 2>/dev/null
+fi
+
+# A start-up failure shows the error box and ends with exit code 1.
+TOVRA_TEST_TRUNCATE_CATALOG=1 wine "$exe" --test "$(zpath "$work/one-line.png")" "$(zpath "$work/never.json")" \
+  >/dev/null 2>&1 &
+app=$!
+box=""
+for _ in $(seq 1 100); do
+  box="$(wine "$probe" errorbox 2>/dev/null)" && break
+  sleep 0.2
+done
+[ "$box" = "程序启动失败：catalog bounds" ] || fail "start-up error box: '$box'"
+await_exit "$app"; rc=$?
+[ $rc = 1 ] || fail "start-up failure: exit $rc, wanted 1"
+[ -e "$work/never.json" ] && fail "start-up failure must not run the self-test"
+
 if [ $failures -ne 0 ]; then
   echo "$failures panel scenario(s) failed" >&2
   exit 1

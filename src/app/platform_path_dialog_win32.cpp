@@ -1,0 +1,194 @@
+#include "app/platform_path_dialog_win32.h"
+
+#include <shlobj.h>
+
+#include <cmath>
+
+#include "app/platform_path.h"
+
+namespace tovra {
+namespace {
+
+struct DialogContext {
+  HWND edit = nullptr;
+  HWND messageLabel = nullptr;
+  bool done = false;
+  bool accepted = false;
+  bool firstUse = false;
+  std::wstring result;
+  HFONT font = nullptr;
+  double uiScale = 1.0;
+  HINSTANCE instance = nullptr;
+  std::wstring initialText;
+  SettingsStore* store = nullptr;
+};
+
+int Scaled(double value, double uiScale) { return static_cast<int>(std::lround(value * uiScale)); }
+
+void CreateControls(HWND dialog, DialogContext& c) {
+  c.font = CreateFontW(-Scaled(14, c.uiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
+  const struct {
+    const wchar_t* cls;
+    std::wstring text;
+    DWORD style;
+    DWORD exStyle;
+    int x, y, w, h, id;
+  } controls[] = {
+      {L"STATIC", c.firstUse ? L"首次使用：请先配置 11 平台路径" : L"11 平台路径", 0, 0, 20, 18, 610, 26, 0},
+      {L"STATIC", L"粘贴或输入安装目录，也可以选择 bins\\log 文件夹。", 0, 0, 20, 54, 610, 24, 0},
+      {L"EDIT", c.initialText, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 20, 91, 487, 32, 100},
+      {L"BUTTON", L"浏览…", WS_TABSTOP, 0, 518, 91, 100, 32, 101},
+      {L"STATIC", L"示例：D:\\Program Files (x86)\\5211game", 0, 0, 20, 138, 600, 46, 0},
+      {L"BUTTON", c.firstUse ? L"退出" : L"取消", WS_TABSTOP, 0, 390, 205, 100, 34, 2},
+      {L"BUTTON", L"确认路径", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 505, 205, 112, 34, 1},
+  };
+  for (size_t i = 0; i < sizeof controls / sizeof controls[0]; ++i) {
+    const auto& k = controls[i];
+    HWND control = CreateWindowExW(k.exStyle, k.cls, k.text.c_str(), WS_CHILD | WS_VISIBLE | k.style,
+                                   Scaled(k.x, c.uiScale), Scaled(k.y, c.uiScale), Scaled(k.w, c.uiScale),
+                                   Scaled(k.h, c.uiScale), dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(k.id)),
+                                   c.instance, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
+    if (k.id == 100) {
+      c.edit = control;
+      SendMessageW(control, EM_SETLIMITTEXT, 32700, 0);
+    }
+    if (i == 4) c.messageLabel = control;
+  }
+  SetFocus(c.edit);
+}
+
+void Confirm(HWND dialog, DialogContext& c) {
+  const int length = GetWindowTextLengthW(c.edit);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  GetWindowTextW(c.edit, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  const PathConfirmation outcome = ConfirmPlatformPath(text, *c.store);
+  if (!outcome.accepted) {
+    SetWindowTextW(c.messageLabel, outcome.message.c_str());
+    SetFocus(c.edit);
+    return;
+  }
+  c.result = outcome.logFolder;
+  c.done = true;
+  c.accepted = true;
+  DestroyWindow(dialog);
+}
+
+void Browse(HWND dialog, DialogContext& c) {
+  BROWSEINFOW info{};
+  info.hwndOwner = dialog;
+  info.lpszTitle = L"选择 11 平台安装目录或 bins\\log 文件夹";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
+  if (item == nullptr) return;
+  wchar_t path[MAX_PATH] = L"";
+  if (SHGetPathFromIDListW(item, path)) SetWindowTextW(c.edit, path);
+  CoTaskMemFree(item);
+}
+
+LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(dialog, message, w, l);
+  }
+  auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  if (c == nullptr) return DefWindowProcW(dialog, message, w, l);
+  try {
+    switch (message) {
+      case WM_CREATE:
+        CreateControls(dialog, *c);
+        return 0;
+      case WM_COMMAND:
+        if (LOWORD(w) == 1) {
+          Confirm(dialog, *c);
+          return 0;
+        }
+        if (LOWORD(w) == 2) {
+          c->done = true;
+          DestroyWindow(dialog);
+          return 0;
+        }
+        if (LOWORD(w) == 101) {
+          Browse(dialog, *c);
+          return 0;
+        }
+        break;
+      case WM_CLOSE:
+        c->done = true;
+        DestroyWindow(dialog);
+        return 0;
+      case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(w);
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetTextColor(dc, reinterpret_cast<HWND>(l) == c->messageLabel ? RGB(140, 65, 35) : RGB(30, 35, 32));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    // Nothing may escape into the system's dispatch.
+  }
+  return DefWindowProcW(dialog, message, w, l);
+}
+
+}  // namespace
+
+bool OpenPlatformPathDialog(HINSTANCE instance, HWND owner, bool firstUse, double uiScale, SettingsStore& store,
+                            std::wstring& platformPath) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DialogProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  wc.lpszClassName = L"TovraPlatformPath";
+  RegisterClassExW(&wc);  // already registered by an earlier opening: harmless
+
+  const DWORD style = WS_CAPTION | WS_SYSMENU;
+  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
+  RECT frame{0, 0, Scaled(640, uiScale), Scaled(265, uiScale)};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  const int x = work.left + (work.right - work.left - width) / 2;
+  const int y = work.top + (work.bottom - work.top - height) / 2;
+
+  DialogContext context;
+  context.firstUse = firstUse;
+  context.uiScale = uiScale;
+  context.instance = instance;
+  context.initialText = platformPath;
+  context.store = &store;
+  if (owner) EnableWindow(owner, FALSE);
+  HWND dialog = CreateWindowExW(exStyle, L"TovraPlatformPath", L"配置 11 平台", style, x, y, width, height, owner,
+                                nullptr, instance, &context);
+  if (dialog) {
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    SetFocus(context.edit);
+    MSG msg;
+    while (!context.done) {
+      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (got < 0) break;
+      if (IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+  }
+  if (context.font) DeleteObject(context.font);
+  if (owner) EnableWindow(owner, TRUE);
+  if (context.accepted) platformPath = context.result;
+  return context.accepted;
+}
+
+}  // namespace tovra
