@@ -4,6 +4,7 @@
 #include "app/app_shell_win32.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "app/settings_store_win32.h"
 #include "app/status.h"
 #include "capture/apply_detection.h"
+#include "capture/cue_overlay.h"
 #include "logmon/log_location.h"
 #include "logmon/log_monitor.h"
 #include "panel/gdi_canvas_win32.h"
@@ -55,7 +57,7 @@ class Shell final : public PanelHost {
   void HideCue() override {
     if (cueWindow_) ShowWindow(cueWindow_, SW_HIDE);
   }
-  void UpdateCueOverlay() override {}  // the cue overlay is not built yet
+  void UpdateCueOverlay() override;
   void MinimisePanel() override {
     state_.menuOpen = false;
     HideCue();
@@ -80,6 +82,8 @@ class Shell final : public PanelHost {
   void OnClick(int32_t x, int32_t y);
   void SetRowVisible(int row, bool visible);
   void ShowPanel();
+  void OpenTestScreenshotDialog();
+  void PaintCue(HWND cue);
 
   HINSTANCE instance_;
   AppState state_;
@@ -98,6 +102,7 @@ class Shell final : public PanelHost {
   HICON smallIcon_ = nullptr;
   UINT taskbarCreatedMessage_ = 0;
   HBRUSH controlBrush_ = nullptr;
+  std::wstring tooltipText_;  // outlives the notification that asked for it
 };
 
 Shell* gShell = nullptr;  // the one shell of the process, for the window procedures
@@ -372,6 +377,58 @@ void Shell::Shutdown() {
   PostQuitMessage(0);
 }
 
+void Shell::UpdateCueOverlay() {
+  CueWindowFacts facts;
+  facts.cueWindowExists = cueWindow_ != nullptr;
+  facts.mainMinimised = IsIconic(window_) != FALSE;
+  // The game window is found by live capture, which this build does not run
+  // yet; without one the cue stays hidden.
+  const CuePlacement place = DecideCue(state_, facts);
+  if (!place.show) {
+    HideCue();
+    state_.cueVisible = false;
+    return;
+  }
+  SetWindowPos(cueWindow_, HWND_TOPMOST, place.x, place.y, place.width, place.height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  state_.cueVisible = true;
+  InvalidateRect(cueWindow_, nullptr, TRUE);
+}
+
+void Shell::PaintCue(HWND cue) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(cue, &ps);
+  RECT client{};
+  GetClientRect(cue, &client);
+  const CuePen pen = CuePenFor(state_.tickCounter, state_.cueTarget, state_.uiScale);
+  HPEN framePen = CreatePen(PS_SOLID, pen.width, RGB(pen.rgb >> 16, (pen.rgb >> 8) & 0xFF, pen.rgb & 0xFF));
+  HBRUSH keyBrush = CreateSolidBrush(RGB(1, 2, 3));  // the colour key: invisible
+  HGDIOBJ oldPen = SelectObject(dc, framePen);
+  HGDIOBJ oldBrush = SelectObject(dc, keyBrush);
+  Rectangle(dc, client.left + 1, client.top + 1, client.right - 1, client.bottom - 1);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(keyBrush);
+  DeleteObject(framePen);
+  EndPaint(cue, &ps);
+}
+
+void Shell::OpenTestScreenshotDialog() {
+  std::wstring file(32768, L'\0');
+  static const wchar_t kFilter[] = L"游戏截图 (*.png;*.jpg;*.bmp)\0*.png;*.jpg;*.jpeg;*.bmp\0所有文件\0*.*\0";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = window_;
+  ofn.lpstrFilter = kFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrTitle = L"选择完整游戏截图（不含聊天、文件管理器等边框）";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&ofn)) return;
+  file.resize(wcslen(file.c_str()));
+  LoadTestScreenshot(state_, *this, file);
+}
+
 void Shell::ShowPanel() {
   state_.panelHiddenByHotkey = false;
   ShowWindow(window_, SW_RESTORE);
@@ -498,6 +555,8 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
         MainTickLogSteps(
             state_, [this](GameSession& s, int32_t& g) { return monitor_.TakeSnapshot(s, g); }, *this);
         state_.tickCounter = (state_.tickCounter + 1) % 8;
+        if (state_.cueVisible) InvalidateRect(cueWindow_, nullptr, TRUE);
+        UpdateCueOverlay();
       }
       return 0;
     case WM_CTLCOLORBTN:
@@ -507,6 +566,21 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
       SetBkColor(dc, RGB(22, 27, 27));
       if (!controlBrush_) controlBrush_ = CreateSolidBrush(RGB(22, 27, 27));
       return reinterpret_cast<LRESULT>(controlBrush_);
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(l);
+      if (header->hwndFrom == tooltipWindow_ && header->code == TTN_GETDISPINFOW) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
+        for (const SlotImage& slot : state_.currentDetection.slots) {
+          if (static_cast<UINT_PTR>(slot.slot + 1) != header->idFrom) continue;
+          tooltipText_ = L"候选槽位 " + std::to_wstring(header->idFrom) +
+                         L"\n使用游戏原始截图，不做图库匹配。点击只显示位置提示框。";
+          info->lpszText = tooltipText_.data();
+          break;
+        }
+        return 0;
+      }
+      break;
     }
     case WM_LBUTTONUP:
       OnClick(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
@@ -554,7 +628,29 @@ LRESULT CALLBACK Shell::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) 
 }
 
 LRESULT CALLBACK Shell::CueProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCHITTEST) return HTTRANSPARENT;  // clicks fall through to the game
+  switch (message) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;  // clicks fall through to the game
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(window, &client);
+      HBRUSH key = CreateSolidBrush(RGB(1, 2, 3));
+      FillRect(reinterpret_cast<HDC>(w), &client, key);
+      DeleteObject(key);
+      return 1;
+    }
+    case WM_PAINT:
+      if (gShell != nullptr) {
+        try {
+          gShell->PaintCue(window);
+          return 0;
+        } catch (...) {
+        }
+      }
+      break;
+    default:
+      break;
+  }
   return DefWindowProcW(window, message, w, l);
 }
 

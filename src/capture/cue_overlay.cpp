@@ -1,0 +1,49 @@
+#include "capture/cue_overlay.h"
+
+#include <cmath>
+
+#include "app/main_tick.h"
+
+namespace tovra {
+
+int32_t CueCell(int32_t cueTarget) {
+  if (cueTarget >= 0 && cueTarget <= 7) return cueTarget;
+  switch (cueTarget) {
+    case -4:
+      return 8;
+    case -2:
+      return 9;
+    case -3:
+      return 10;
+    default:
+      return -1;
+  }
+}
+
+CuePlacement DecideCue(const AppState& state, const CueWindowFacts& f) {
+  CuePlacement hidden;
+  if (LocalPlayerHasPicked(state.session)) return hidden;
+  if (f.mainMinimised ? !(state.cueFromHint && f.cueWindowExists) : !f.cueWindowExists) return hidden;
+  if (state.cueTarget == -1 || state.screenshotTestMode || state.capturePaused || state.panelHiddenByHotkey) {
+    return hidden;
+  }
+  if (!f.gameWindowExists || !state.statusIsLiveResult || f.gameMinimised || !f.gameForeground || f.clientWidth <= 0 ||
+      f.clientHeight <= 0) {
+    return hidden;
+  }
+  const int32_t cell = CueCell(state.cueTarget);
+  if (cell < 0) return hidden;
+  const CellRectangle r = CellRect(f.clientWidth, f.clientHeight, cell, state.currentGrid);
+  const int32_t m = static_cast<int32_t>(std::lround(7 * state.uiScale));
+  return CuePlacement{true, f.clientLeft + r.left - m, f.clientTop + r.top - m, r.right - r.left + 2 * m,
+                      r.bottom - r.top + 2 * m};
+}
+
+CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale) {
+  const uint32_t b =
+      tickCounter <= 3 ? static_cast<uint32_t>(255 - 28 * tickCounter) : static_cast<uint32_t>(28 * tickCounter + 31);
+  const uint32_t rgb = cueTarget >= 0 ? (55u << 16) | (b << 8) | 90u : (b << 16) | (((192 * b) / 256) << 8) | 45u;
+  return CuePen{rgb, static_cast<int32_t>(std::lround(3 * uiScale))};
+}
+
+}  // namespace tovra

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/app_state.h"
+
+namespace tovra {
+
+// What the cue decision needs to know about the windows right now.
+struct CueWindowFacts {
+  bool cueWindowExists = false;
+  bool mainMinimised = false;
+  bool gameWindowExists = false;
+  bool gameMinimised = false;
+  bool gameForeground = false;
+  int32_t clientLeft = 0;  // the game's client area on the screen
+  int32_t clientTop = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+};
+
+struct CuePlacement {
+  bool show = false;
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The command-card cell a cue target marks: 0-7, 8 (random), 9 (reroll),
+// 10 (skin); -1 for no cell.
+int32_t CueCell(int32_t cueTarget);
+
+// Whether the cue is shown and where; the caller shows, moves or hides the
+// window and sets cueVisible accordingly.
+CuePlacement DecideCue(const AppState& state, const CueWindowFacts& facts);
+
+struct CuePen {
+  uint32_t rgb = 0;  // 0xRRGGBB
+  int32_t width = 0;
+};
+
+// The pulsing frame: green family for a candidate, orange for a button.
+CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale);
+
+}  // namespace tovra
