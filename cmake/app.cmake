@@ -9,8 +9,9 @@ add_library(tovra_app STATIC
   src/capture/frame_hash.cpp
   src/capture/apply_detection.cpp
   src/capture/cue_overlay.cpp
+  src/app/panel_click.cpp
 )
-target_link_libraries(tovra_app PUBLIC tovra_core tovra_room)
+target_link_libraries(tovra_app PUBLIC tovra_core tovra_room tovra_panel)
 tovra_warnings(tovra_app)
 
 if(NOT WIN32 AND NOT TOVRA_FUZZ)
@@ -18,7 +19,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/app/app_rules_test.cpp
     src/app/main_tick_test.cpp
     src/capture/apply_detection_test.cpp
-    src/capture/cue_overlay_test.cpp)
+    src/capture/cue_overlay_test.cpp
+    src/app/panel_click_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
   gtest_discover_tests(tovra_app_tests DISCOVERY_TIMEOUT 60)

@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/main_tick.h"
+#include "app/panel_click.h"
 #include "app/panel_host.h"
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
@@ -41,7 +42,7 @@ constexpr int kRerollCheckboxId = 4201;
 constexpr int kSkinCheckboxId = 4202;
 constexpr int kAppIconId = 101;
 
-class Shell final : public PanelHost {
+class Shell final : public PanelCommands {
  public:
   Shell(HINSTANCE instance, HeroCatalog& catalog) : instance_(instance), room_(PostRoomRequest), store_(L"") {
     state_.catalog = std::move(catalog);
@@ -66,6 +67,23 @@ class Shell final : public PanelHost {
   }
   uint64_t Now() override { return GetTickCount64(); }
 
+  // PanelCommands
+  void ClosePanel() override { DestroyWindow(window_); }
+  void OpenTestScreenshotDialog() override;
+  bool ChangePlatformPath() override {
+    if (!OpenPlatformPathDialog(instance_, window_, false, state_.uiScale, store_, state_.platformPath)) return false;
+    monitor_.SetLogFolder(state_.platformPath);
+    return true;
+  }
+  void ReloadSettings() override {
+    DisplayAndGrid mirrors{state_.showRerollRow, state_.showSkinRow, state_.currentGrid};
+    ReadSettings(store_, mirrors);
+    state_.showRerollRow = mirrors.showRerollRow;
+    state_.showSkinRow = mirrors.showSkinRow;
+    state_.currentGrid = mirrors.currentGrid;
+    LayoutPanelControls();
+  }
+
   static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
   static LRESULT CALLBACK CueProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
 
@@ -79,10 +97,8 @@ class Shell final : public PanelHost {
   void Shutdown();
   void OnTray(LPARAM mouse);
   void OnHotkey(WPARAM id);
-  void OnClick(int32_t x, int32_t y);
   void SetRowVisible(int row, bool visible);
   void ShowPanel();
-  void OpenTestScreenshotDialog();
   void PaintCue(HWND cue);
 
   HINSTANCE instance_;
@@ -479,19 +495,6 @@ void Shell::OnHotkey(WPARAM id) {
   }
 }
 
-void Shell::OnClick(int32_t x, int32_t y) {
-  // Until the panel's own click handling lands, the title-bar buttons work.
-  auto hit = [&](const PanelRect& logical) {
-    const PanelRect r = ScaleRect(state_, logical);
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  };
-  if (hit(PanelRect{1072, 0, 1120, 40})) {
-    DestroyWindow(window_);
-  } else if (hit(PanelRect{1022, 0, 1072, 40})) {
-    MinimisePanel();
-  }
-}
-
 LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
   if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
     AddTrayIcon();
@@ -583,7 +586,7 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
       break;
     }
     case WM_LBUTTONUP:
-      OnClick(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+      HandlePanelClick(state_, *this, static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
       return 0;
     case WM_SIZING:
       state_.userResizing = true;

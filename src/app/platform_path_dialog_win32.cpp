@@ -23,11 +23,14 @@ struct DialogContext {
   SettingsStore* store = nullptr;
 };
 
-int Scaled(double value, double uiScale) { return static_cast<int>(std::lround(value * uiScale)); }
+int Scaled(double value, double uiScale) {
+  return static_cast<int>(std::lround(value * uiScale));
+}
 
 void CreateControls(HWND dialog, DialogContext& c) {
-  c.font = CreateFontW(-Scaled(14, c.uiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
+  c.font =
+      CreateFontW(-Scaled(14, c.uiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
   const struct {
     const wchar_t* cls;
     std::wstring text;
@@ -45,10 +48,10 @@ void CreateControls(HWND dialog, DialogContext& c) {
   };
   for (size_t i = 0; i < sizeof controls / sizeof controls[0]; ++i) {
     const auto& k = controls[i];
-    HWND control = CreateWindowExW(k.exStyle, k.cls, k.text.c_str(), WS_CHILD | WS_VISIBLE | k.style,
-                                   Scaled(k.x, c.uiScale), Scaled(k.y, c.uiScale), Scaled(k.w, c.uiScale),
-                                   Scaled(k.h, c.uiScale), dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(k.id)),
-                                   c.instance, nullptr);
+    HWND control =
+        CreateWindowExW(k.exStyle, k.cls, k.text.c_str(), WS_CHILD | WS_VISIBLE | k.style, Scaled(k.x, c.uiScale),
+                        Scaled(k.y, c.uiScale), Scaled(k.w, c.uiScale), Scaled(k.h, c.uiScale), dialog,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(k.id)), c.instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
     if (k.id == 100) {
       c.edit = control;
