@@ -30,6 +30,19 @@ preview "$work/one-line.png" "$work/one.bmp" || fail "preview one-line: exit $?"
 preview "$work/two-lines.png" "$work/two.bmp" || fail "preview two-lines: exit $?"
 preview "$work/two-lines.png" "$work/game.bmp" "$work/platform/bins/log" || fail "preview with logs: exit $?"
 
+# Chinese folder names with spaces, for the screenshot and for the output.
+mkdir -p "$work/游戏 截图/预览 输出"
+cp "$work/one-line.png" "$work/游戏 截图/选人 界面.png"
+preview "$work/游戏 截图/选人 界面.png" "$work/游戏 截图/预览 输出/面板.bmp" || fail "preview with Chinese paths: exit $?"
+cmp -s "$work/游戏 截图/预览 输出/面板.bmp" "$work/one.bmp" || fail "preview with Chinese paths differs"
+
+# At 144 DPI the same panel is 1680 pixels wide.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+preview "$work/one-line.png" "$work/dpi.bmp" || fail "preview at 144 DPI: exit $?"
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+python3 -c "import struct,sys; w,h=struct.unpack_from('<ii',open(sys.argv[1],'rb').read(),18); sys.exit(0 if (w,h)==(1680,-975) else 1)" \
+  "$work/dpi.bmp" || fail "144 DPI: not 1680 x 975"
+
 python3 - "$work" "$root/assets/hero_catalog.bin" <<'PY' || failures=$((failures + 1))
 import struct, sys, zlib
 work, blob = sys.argv[1], sys.argv[2]
