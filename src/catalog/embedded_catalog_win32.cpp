@@ -1,19 +1,9 @@
-#include <windows.h>
-
-#include "catalog/embedded_catalog.h"
 #include "catalog/catalog_resource.h"
+#include "catalog/embedded_catalog.h"
+#include "win32/resource_bytes.h"
 
 namespace tovra {
 
-BlobView EmbeddedCatalogBlob() {
-  // Resources of a loaded module stay mapped for the process lifetime; nothing to free.
-  HRSRC info = FindResourceW(nullptr, MAKEINTRESOURCEW(kCatalogResourceId), MAKEINTRESOURCEW(10) /*RT_RCDATA*/);
-  if (info == nullptr) return {};
-  HGLOBAL loaded = LoadResource(nullptr, info);
-  if (loaded == nullptr) return {};
-  const void* bytes = LockResource(loaded);
-  if (bytes == nullptr) return {};
-  return {static_cast<const uint8_t*>(bytes), static_cast<size_t>(SizeofResource(nullptr, info))};
-}
+BlobView EmbeddedCatalogBlob() { return win32::ResourceBytes(kCatalogResourceId); }
 
 }  // namespace tovra
