@@ -10,6 +10,7 @@ add_library(tovra_app STATIC
   src/capture/apply_detection.cpp
   src/capture/cue_overlay.cpp
   src/app/panel_click.cpp
+  src/app/animation_tick.cpp
 )
 target_link_libraries(tovra_app PUBLIC tovra_core tovra_room tovra_panel)
 tovra_warnings(tovra_app)
@@ -20,7 +21,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/app/main_tick_test.cpp
     src/capture/apply_detection_test.cpp
     src/capture/cue_overlay_test.cpp
-    src/app/panel_click_test.cpp)
+    src/app/panel_click_test.cpp
+    src/app/animation_tick_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
   gtest_discover_tests(tovra_app_tests DISCOVERY_TIMEOUT 60)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/app_state.h"
+#include "app/animation_tick.h"
 #include "app/command_line.h"
 #include "app/main_tick.h"
 #include "app/panel_click.h"
@@ -560,6 +561,11 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
         state_.tickCounter = (state_.tickCounter + 1) % 8;
         if (state_.cueVisible) InvalidateRect(cueWindow_, nullptr, TRUE);
         UpdateCueOverlay();
+      } else if (w == kAnimationTimer) {
+        for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
+          const RECT r{strip.left, strip.top, strip.right, strip.bottom};
+          InvalidateRect(window_, &r, FALSE);
+        }
       }
       return 0;
     case WM_CTLCOLORBTN:

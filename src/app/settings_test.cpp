@@ -87,6 +87,8 @@ TEST(ParseGridSetting, FormatAndValidation) {
       {L"-0.1,0.5,0.05,0.07,0.04,0.06", false},
       {L"0.7,0.5,0.05,0.07,0.005,0.06", false},
       {L"", false},
+      {L"nan,0.5,0.05,0.07,0.04,0.06", false},
+      {L"0.7,0.5,0.05,0.07,0.04,1e400", false},
   };
   for (const Case& c : cases) {
     GridGeometry g = kDefaultGrid;
