@@ -36,6 +36,14 @@ cp "$work/one-line.png" "$work/游戏 截图/选人 界面.png"
 preview "$work/游戏 截图/选人 界面.png" "$work/游戏 截图/预览 输出/面板.bmp" || fail "preview with Chinese paths: exit $?"
 cmp -s "$work/游戏 截图/预览 输出/面板.bmp" "$work/one.bmp" || fail "preview with Chinese paths differs"
 
+# A path well past the old 260-character limit.
+long="$work"
+for i in 1 2 3 4 5 6 7 8; do long="$long/很长的文件夹名称_${i}_abcdefghijklmnopqrstuvwxyz"; done
+mkdir -p "$long"
+cp "$work/one-line.png" "$long/截图.png"
+preview "$long/截图.png" "$long/面板.bmp" || fail "preview with a long path: exit $?"
+cmp -s "$long/面板.bmp" "$work/one.bmp" || fail "preview with a $(printf '%s' "$long" | wc -m)-character path differs"
+
 # At 144 DPI the same panel is 1680 pixels wide.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 preview "$work/one-line.png" "$work/dpi.bmp" || fail "preview at 144 DPI: exit $?"
