@@ -493,6 +493,9 @@ void Shell::OnHotkey(WPARAM id) {
     }
   } else if (id == 2 && state_.screenshotTestMode) {
     ApplyDetectionResult(state_, *this, DetectSlots(state_.testScreenshot, state_.currentGrid), L"截图重扫");
+  } else if (id == 2) {
+    // A forced capture comes with live capture; resuming already works.
+    state_.capturePaused = false;
   }
 }
 
