@@ -234,7 +234,9 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   if (!form.screenshot.empty()) {
     if (!form.previewLogFolder.empty()) {
       state_.platformPath = form.previewLogFolder;
-      state_.session = ParseGameSession(form.previewLogFolder);
+      // A log number out of range must not turn a preview into a start-up
+      // failure; the panel shows the same retry status the worker would.
+      state_.session = ParseOrRetryStatus(ParseGameSession, form.previewLogFolder);
     }
     LoadTestScreenshot(state_, *this, form.screenshot);
     if (!form.previewOutput.empty()) {

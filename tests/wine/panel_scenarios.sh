@@ -30,6 +30,13 @@ preview "$work/one-line.png" "$work/one.bmp" || fail "preview one-line: exit $?"
 preview "$work/two-lines.png" "$work/two.bmp" || fail "preview two-lines: exit $?"
 preview "$work/two-lines.png" "$work/game.bmp" "$work/platform/bins/log" || fail "preview with logs: exit $?"
 
+# A log number out of range is the retry status on the panel, not a start-up failure.
+mkdir -p "$work/badlogs/a/W3L_1"
+printf '[2024-05-01 20:00:00] onGameStart [m]\n[2024-05-01 20:00:01] setPlayerInfo PLAYERID[99999999999]SLOTID[1]TEAMID[0]\n' \
+  >"$work/badlogs/a/W3L_1/corelog.log"
+preview "$work/one-line.png" "$work/bad-logs.bmp" "$work/badlogs" || fail "preview with unparsable logs: exit $?"
+[ -s "$work/bad-logs.bmp" ] || fail "preview with unparsable logs wrote no file"
+
 # Chinese folder names with spaces, for the screenshot and for the output.
 mkdir -p "$work/游戏 截图/预览 输出"
 cp "$work/one-line.png" "$work/游戏 截图/选人 界面.png"
