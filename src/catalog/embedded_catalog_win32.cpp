@@ -4,6 +4,8 @@
 
 namespace tovra {
 
-BlobView EmbeddedCatalogBlob() { return win32::ResourceBytes(kCatalogResourceId); }
+BlobView EmbeddedCatalogBlob() {
+  return win32::ResourceBytes(kCatalogResourceId);
+}
 
 }  // namespace tovra

@@ -4,6 +4,8 @@
 
 namespace tovra {
 
-BlobView EmbeddedLogoBlob() { return win32::ResourceBytes(kLogoResourceId); }
+BlobView EmbeddedLogoBlob() {
+  return win32::ResourceBytes(kLogoResourceId);
+}
 
 }  // namespace tovra
