@@ -117,5 +117,47 @@ TEST(SetStatus, RepaintsOnlyOnAChange) {
   EXPECT_TRUE(state.statusIsLiveResult);
 }
 
+// Remembers what was written; enough for the display flags.
+class WrittenSettings : public SettingsStore {
+ public:
+  std::vector<std::wstring> writes;
+  int ReadInt(const std::wstring&, const std::wstring&, int d) override { return d; }
+  std::wstring ReadString(const std::wstring&, const std::wstring&, const std::wstring& d, size_t) override {
+    return d;
+  }
+  bool WriteString(const std::wstring& s, const std::wstring& k, const std::wstring& v) override {
+    writes.push_back(s + L"/" + k + L"=" + v);
+    return true;
+  }
+};
+
+TEST(SetRowVisible, HidingTheCuedButtonDropsTheCue) {
+  struct Case {
+    int row;
+    int32_t cueBefore;
+    int32_t cueAfter;
+    const wchar_t* written;
+  };
+  const Case cases[] = {
+      {1, -3, -1, L"display/showSkin=0"},  // the cue was on the skin button
+      {1, 4, 4, L"display/showSkin=0"},    // the cue was on a candidate cell
+      {0, -2, -1, L"display/showReroll=0"},
+      {0, -3, -3, L"display/showReroll=0"},
+  };
+  for (const Case& c : cases) {
+    AppState state;
+    state.cueTarget = c.cueBefore;
+    testing_support::RecordingHost host;
+    WrittenSettings store;
+    SetRowVisible(state, host, store, c.row, false);
+    EXPECT_EQ(state.cueTarget, c.cueAfter) << c.row << " " << c.cueBefore;
+    EXPECT_EQ(host.Count("hide-cue"), c.cueAfter == c.cueBefore ? 0 : 1);
+    ASSERT_EQ(store.writes.size(), 1u);
+    EXPECT_EQ(store.writes[0], c.written);
+    EXPECT_FALSE(c.row == 0 ? state.showRerollRow : state.showSkinRow);
+    EXPECT_EQ(host.calls.back(), "repaint");
+  }
+}
+
 }  // namespace
 }  // namespace tovra

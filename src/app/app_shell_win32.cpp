@@ -91,14 +91,13 @@ class Shell final : public PanelCommands {
  private:
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void AddTrayIcon();
-  void LayoutPanelControls();
+  void LayoutPanelControls() override;
   void Paint();
   void PaintInto(HDC dc, int32_t width, int32_t height);
   void RenderPanelPreview(const std::wstring& path);
   void Shutdown();
   void OnTray(LPARAM mouse);
   void OnHotkey(WPARAM id);
-  void SetRowVisible(int row, bool visible);
   void ShowPanel();
   void PaintCue(HWND cue);
 
@@ -455,14 +454,6 @@ void Shell::ShowPanel() {
   RefitPanel();
 }
 
-void Shell::SetRowVisible(int row, bool visible) {
-  (row == 0 ? state_.showRerollRow : state_.showSkinRow) = visible;
-  if (!visible && state_.cueTarget == (row == 0 ? -2 : -3)) ClearCue(state_, *this);
-  SaveDisplaySetting(store_, row, visible);
-  LayoutPanelControls();
-  Repaint();
-}
-
 void Shell::OnTray(LPARAM mouse) {
   const UINT event = LOWORD(mouse);
   if (event == WM_LBUTTONUP || event == WM_LBUTTONDBLCLK) {
@@ -555,7 +546,8 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       if (HIWORD(w) == 0 && (LOWORD(w) == kRerollCheckboxId || LOWORD(w) == kSkinCheckboxId)) {
         const HWND box = LOWORD(w) == kRerollCheckboxId ? rerollCheckbox_ : skinCheckbox_;
-        SetRowVisible(LOWORD(w) == kRerollCheckboxId ? 0 : 1, SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        SetRowVisible(state_, *this, store_, LOWORD(w) == kRerollCheckboxId ? 0 : 1,
+                      SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
         return 0;
       }
       break;

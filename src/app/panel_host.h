@@ -15,6 +15,8 @@ class PanelHost {
   virtual void HideCue() = 0;
   virtual void UpdateCueOverlay() = 0;
   virtual void MinimisePanel() = 0;
+  // Places the caption-band checkboxes and gives them the current check state.
+  virtual void LayoutPanelControls() {}
   virtual uint64_t Now() = 0;  // system tick count, ms
 };
 

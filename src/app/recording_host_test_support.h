@@ -16,6 +16,7 @@ class RecordingHost : public PanelHost {
   void HideCue() override { calls.push_back("hide-cue"); }
   void UpdateCueOverlay() override { calls.push_back("update-cue"); }
   void MinimisePanel() override { calls.push_back("minimise"); }
+  void LayoutPanelControls() override { calls.push_back("layout-controls"); }
   uint64_t Now() override { return now; }
   int Count(const std::string& call) const {
     int n = 0;

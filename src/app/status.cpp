@@ -12,6 +12,14 @@ void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, cons
   if (!same) host.Repaint();
 }
 
+void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, int row, bool visible) {
+  (row == 0 ? state.showRerollRow : state.showSkinRow) = visible;
+  if (!visible && state.cueTarget == (row == 0 ? -2 : -3)) ClearCue(state, host);
+  SaveDisplaySetting(store, row, visible);
+  host.LayoutPanelControls();
+  host.Repaint();
+}
+
 void ClearCue(AppState& state, PanelHost& host) {
   state.cueTarget = -1;
   host.HideCue();

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/panel_host.h"
+#include "app/settings.h"
 
 namespace tovra {
 
@@ -13,5 +14,9 @@ void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, cons
 
 // Drops the local cue: nothing framed in the game any more.
 void ClearCue(AppState& state, PanelHost& host);
+
+// The checkbox command: row 0 is the reroll row, 1 the skin row. Hiding a
+// row whose button the cue points at drops the cue; the choice is saved.
+void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, int row, bool visible);
 
 }  // namespace tovra
