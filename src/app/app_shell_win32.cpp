@@ -77,11 +77,7 @@ class Shell final : public PanelCommands {
     return true;
   }
   void ReloadSettings() override {
-    DisplayAndGrid mirrors{state_.showRerollRow, state_.showSkinRow, state_.currentGrid};
-    ReadSettings(store_, mirrors);
-    state_.showRerollRow = mirrors.showRerollRow;
-    state_.showSkinRow = mirrors.showSkinRow;
-    state_.currentGrid = mirrors.currentGrid;
+    ReadDisplaySettings(state_, store_);
     LayoutPanelControls();
   }
 
@@ -121,7 +117,16 @@ class Shell final : public PanelCommands {
   std::wstring tooltipText_;  // outlives the notification that asked for it
 };
 
-Shell* gShell = nullptr;  // the one shell of the process, for the window procedures
+// Both window procedures find their shell in the window's user data, stored
+// from the creation parameter before any other message is handled.
+Shell* ShellOf(HWND window, UINT message, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* shell = static_cast<Shell*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell));
+    return shell;
+  }
+  return reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
 double SystemUiScale() {
   using GetDpiFn = UINT(WINAPI*)();
@@ -140,11 +145,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   const CommandLineForm form = ParseCommandLineForm(args);
   state_.settingsPath = SettingsFilePath();
   store_ = IniSettingsStore(state_.settingsPath);
-  DisplayAndGrid mirrors{state_.showRerollRow, state_.showSkinRow, state_.currentGrid};
-  ReadSettings(store_, mirrors);
-  state_.showRerollRow = mirrors.showRerollRow;
-  state_.showSkinRow = mirrors.showSkinRow;
-  state_.currentGrid = mirrors.currentGrid;
+  ReadDisplaySettings(state_, store_);
   state_.platformPath = ReadPlatformPath(store_);
   monitor_.SetLogFolder(state_.platformPath);
   room_.SetServerUrl(ReadServerUrl(store_));
@@ -191,7 +192,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
       CreateWindowExW(WS_EX_APPWINDOW | WS_EX_TOPMOST, L"TovraLocal", L"TOVRA",
                       WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
                       work.left + RoundHalfAway(30 * state_.uiScale), work.top + RoundHalfAway(60 * state_.uiScale),
-                      size.width, size.height, nullptr, nullptr, instance_, nullptr);
+                      size.width, size.height, nullptr, nullptr, instance_, this);
   if (window_ == nullptr) throw std::runtime_error("window creation");
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(largeIcon_));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
@@ -207,7 +208,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   state_.animationsEnabled = ClientAnimationsOn();
   cueWindow_ =
       CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
-                      L"TovraHeroCue", L"游戏内操作提示", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance_, nullptr);
+                      L"TovraHeroCue", L"游戏内操作提示", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance_, this);
   if (cueWindow_ == nullptr) throw std::runtime_error("cue window creation failed: " + std::to_string(GetLastError()));
   if (!SetLayeredWindowAttributes(cueWindow_, RGB(1, 2, 3), 0, LWA_COLORKEY)) {
     throw std::runtime_error("cue transparency setup failed: " + std::to_string(GetLastError()));
@@ -623,9 +624,10 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
 
 LRESULT CALLBACK Shell::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
   try {
-    if (gShell != nullptr && (gShell->window_ == window || gShell->window_ == nullptr)) {
-      if (gShell->window_ == nullptr) gShell->window_ = window;
-      return gShell->Handle(message, w, l);
+    if (Shell* shell = ShellOf(window, message, l)) {
+      // Messages arrive during CreateWindowExW, before it returns the handle.
+      shell->window_ = window;
+      return shell->Handle(message, w, l);
     }
   } catch (...) {
     // A window procedure must never let an exception reach the system.
@@ -646,15 +648,16 @@ LRESULT CALLBACK Shell::CueProc(HWND window, UINT message, WPARAM w, LPARAM l) n
       return 1;
     }
     case WM_PAINT:
-      if (gShell != nullptr) {
+      if (Shell* shell = ShellOf(window, message, l)) {
         try {
-          gShell->PaintCue(window);
+          shell->PaintCue(window);
           return 0;
         } catch (...) {
         }
       }
       break;
     default:
+      ShellOf(window, message, l);  // WM_NCCREATE stores the shell
       break;
   }
   return DefWindowProcW(window, message, w, l);
@@ -664,10 +667,7 @@ LRESULT CALLBACK Shell::CueProc(HWND window, UINT message, WPARAM w, LPARAM l) n
 
 int RunPanelApplication(HINSTANCE instance, HeroCatalog& catalog, const std::vector<std::wstring>& args) {
   Shell shell(instance, catalog);
-  gShell = &shell;
-  const int code = shell.Run(args);
-  gShell = nullptr;
-  return code;
+  return shell.Run(args);
 }
 
 }  // namespace tovra

@@ -12,6 +12,14 @@ void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, cons
   if (!same) host.Repaint();
 }
 
+void ReadDisplaySettings(AppState& state, SettingsStore& store) {
+  DisplayAndGrid mirrors{state.showRerollRow, state.showSkinRow, state.currentGrid};
+  ReadSettings(store, mirrors);
+  state.showRerollRow = mirrors.showRerollRow;
+  state.showSkinRow = mirrors.showSkinRow;
+  state.currentGrid = mirrors.currentGrid;
+}
+
 void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, int row, bool visible) {
   (row == 0 ? state.showRerollRow : state.showSkinRow) = visible;
   if (!visible && state.cueTarget == (row == 0 ? -2 : -3)) ClearCue(state, host);
