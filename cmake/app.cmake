@@ -1,7 +1,7 @@
 # The application shell's portable rules (state, status, ticks, command line,
 # preview file) and the local-capture rules, over the room and panel libraries.
 add_library(tovra_app STATIC
-  src/app/status.cpp
+  src/app/display_settings.cpp
   src/app/command_line.cpp
   src/app/preview_bmp.cpp
   src/app/main_tick.cpp

@@ -4,12 +4,18 @@
 set(TOVRA_LOGO_PNG "${CMAKE_SOURCE_DIR}/assets/logo.png")
 set(TOVRA_ICON_ICO "${CMAKE_SOURCE_DIR}/assets/tovra.ico")
 
+# The process-wide state record and the few rules every subsystem above it
+# shares (status lines, dropping the cue, the local pick).
+add_library(tovra_state STATIC src/state/state_rules.cpp)
+target_link_libraries(tovra_state PUBLIC tovra_core tovra_room)
+tovra_warnings(tovra_state)
+
 add_library(tovra_panel STATIC
   src/panel/panel_layout.cpp
   src/panel/room_view.cpp
   src/panel/paint_panel.cpp
 )
-target_link_libraries(tovra_panel PUBLIC tovra_core tovra_room)
+target_link_libraries(tovra_panel PUBLIC tovra_state tovra_core tovra_room)
 tovra_warnings(tovra_panel)
 
 if(WIN32)

@@ -4,7 +4,7 @@
 #include "app/panel_window_rules.h"
 #include "app/preview_bmp.h"
 #include "app/recording_host_test_support.h"
-#include "app/status.h"
+#include "app/display_settings.h"
 
 namespace tovra {
 namespace {

@@ -11,18 +11,18 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/animation_tick.h"
 #include "app/command_line.h"
 #include "app/main_tick.h"
 #include "app/panel_click.h"
-#include "app/panel_host.h"
+#include "state/panel_host.h"
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
 #include "app/preview_bmp.h"
 #include "app/settings.h"
 #include "app/settings_store_win32.h"
-#include "app/status.h"
+#include "app/display_settings.h"
 #include "capture/apply_detection.h"
 #include "capture/cue_overlay.h"
 #include "logmon/log_location.h"

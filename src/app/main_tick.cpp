@@ -1,16 +1,8 @@
 #include "app/main_tick.h"
 
-#include "app/status.h"
+#include "app/display_settings.h"
 
 namespace tovra {
-
-bool LocalPlayerHasPicked(const GameSession& session) {
-  if (session.localUserId == 0) return false;
-  for (const SessionPlayer& p : session.players) {
-    if (p.userId == session.localUserId && p.heroId >= 1 && p.heroId <= 0xFFFFFFFFull) return true;
-  }
-  return false;
-}
 
 bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, PanelHost& host) {
   const std::wstring folder = state.session.sessionFolder;

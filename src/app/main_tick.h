@@ -1,13 +1,11 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/panel_host.h"
+#include "state/app_state.h"
+#include "state/panel_host.h"
+#include "state/state_rules.h"
 #include <functional>
 
 namespace tovra {
-
-// True when the displayed session's local player has picked a hero.
-bool LocalPlayerHasPicked(const GameSession& session);
 
 // The log part of the 150 ms tick: copy the monitor's session when it moved,
 // and react to a new game, start or local user, to the local pick and to a

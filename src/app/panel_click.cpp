@@ -1,7 +1,7 @@
 #include "app/panel_click.h"
 
 #include "app/main_tick.h"
-#include "app/status.h"
+#include "app/display_settings.h"
 #include "panel/panel_layout.h"
 
 namespace tovra {

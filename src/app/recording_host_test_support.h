@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_host.h"
+#include "state/panel_host.h"
 
 namespace tovra::testing_support {
 

@@ -1,6 +1,6 @@
 #include "capture/apply_detection.h"
 
-#include "app/status.h"
+#include "state/state_rules.h"
 #include "capture/frame_hash.h"
 #include "detect/image_codec.h"
 #include "detect/trim_top_band.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/panel_host.h"
+#include "state/app_state.h"
+#include "state/panel_host.h"
 
 namespace tovra {
 

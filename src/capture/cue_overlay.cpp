@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/main_tick.h"
+#include "state/state_rules.h"
 
 namespace tovra {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "detect/pixel_image.h"
 #include "detect/slot_detection.h"
 #include "panel/panel_canvas.h"

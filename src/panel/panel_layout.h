@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "detect/slot_detection.h"
 #include "logmon/game_session.h"
 

@@ -3,7 +3,7 @@
 // a room in which the teammates of seats 1 and 3 take part.
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "room/room_types.h"
 
 namespace tovra::testing {

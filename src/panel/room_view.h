@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "detect/slot_detection.h"
 #include "logmon/game_session.h"
 #include "room/room_types.h"

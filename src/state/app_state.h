@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/hero_catalog.h"
+#include "common/screen_rect.h"
 #include "catalog/hero_lookup.h"
 #include "detect/grid_geometry.h"
 #include "detect/pixel_image.h"
@@ -75,10 +76,19 @@ struct AppState {
   std::wstring testScreenshotPath;
 
   // Live capture tracking.
+  WindowId gameWindow = 0;
+  ScreenRect gameClientRect;
   uint64_t lastFrameHash = 0;
   int32_t sameFrameCount = 0;
   std::wstring candidateSignature;
   uint64_t lastDetectionTick = 0;
+
+  // Calibration: the frozen picture, where its overlay sits on the screen and
+  // the drag in the overlay's client (= picture) pixels.
+  PixelImage calibrationImage;
+  ScreenRect calibrationRect;
+  int32_t dragStartX = 0, dragStartY = 0;
+  int32_t dragCurrentX = 0, dragCurrentY = 0;
 };
 
 }  // namespace tovra

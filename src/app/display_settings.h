@@ -2,18 +2,12 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/panel_host.h"
+#include "state/app_state.h"
+#include "state/panel_host.h"
 #include "app/settings.h"
+#include "state/state_rules.h"
 
 namespace tovra {
-
-// The only way the panel's two status lines change; repaints only on a change.
-void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, const std::wstring& detail,
-               bool isLiveResult);
-
-// Drops the local cue: nothing framed in the game any more.
-void ClearCue(AppState& state, PanelHost& host);
 
 // ReadSettings into the state's own mirrors (both rows and the grid).
 void ReadDisplaySettings(AppState& state, SettingsStore& store);

@@ -1,16 +1,6 @@
-#include "app/status.h"
+#include "app/display_settings.h"
 
 namespace tovra {
-
-void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, const std::wstring& detail,
-               bool isLiveResult) {
-  const bool same =
-      state.statusTitle == title && state.statusDetail == detail && state.statusIsLiveResult == isLiveResult;
-  state.statusTitle = title;
-  state.statusDetail = detail;
-  state.statusIsLiveResult = isLiveResult;
-  if (!same) host.Repaint();
-}
 
 void ReadDisplaySettings(AppState& state, SettingsStore& store) {
   DisplayAndGrid mirrors{state.showRerollRow, state.showSkinRow, state.currentGrid};
@@ -26,12 +16,6 @@ void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, int r
   SaveDisplaySetting(store, row, visible);
   host.LayoutPanelControls();
   host.Repaint();
-}
-
-void ClearCue(AppState& state, PanelHost& host) {
-  state.cueTarget = -1;
-  host.HideCue();
-  state.cueVisible = false;
 }
 
 }  // namespace tovra
