@@ -9,6 +9,7 @@ add_library(tovra_app STATIC
   src/capture/frame_hash.cpp
   src/capture/apply_detection.cpp
   src/capture/cue_overlay.cpp
+  src/capture/game_capture.cpp
   src/app/panel_click.cpp
   src/app/animation_tick.cpp
 )
@@ -21,6 +22,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/app/main_tick_test.cpp
     src/capture/apply_detection_test.cpp
     src/capture/cue_overlay_test.cpp
+    src/capture/game_capture_test.cpp
     src/app/panel_click_test.cpp
     src/app/animation_tick_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
