@@ -10,6 +10,8 @@ add_library(tovra_app STATIC
   src/capture/apply_detection.cpp
   src/capture/cue_overlay.cpp
   src/capture/game_capture.cpp
+  src/capture/calibration.cpp
+  src/capture/calibration_paint.cpp
   src/app/panel_click.cpp
   src/app/animation_tick.cpp
 )
@@ -23,6 +25,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/capture/apply_detection_test.cpp
     src/capture/cue_overlay_test.cpp
     src/capture/game_capture_test.cpp
+    src/capture/calibration_test.cpp
     src/app/panel_click_test.cpp
     src/app/animation_tick_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
