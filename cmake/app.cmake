@@ -13,6 +13,8 @@ add_library(tovra_app STATIC
   src/capture/calibration.cpp
   src/capture/calibration_paint.cpp
   src/app/panel_click.cpp
+  src/app/teammates.cpp
+  src/app/window_commands.cpp
   src/app/animation_tick.cpp
 )
 target_link_libraries(tovra_app PUBLIC tovra_core tovra_room tovra_panel)
@@ -27,6 +29,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/capture/game_capture_test.cpp
     src/capture/calibration_test.cpp
     src/app/panel_click_test.cpp
+    src/app/window_commands_test.cpp
     src/app/animation_tick_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
