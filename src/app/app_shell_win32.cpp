@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/command_line.h"
+#include "app/diagnostic_log_win32.h"
 #include "app/display_settings.h"
 #include "app/panel_start.h"
 #include "app/panel_window_rules.h"
@@ -20,6 +21,7 @@
 #include "logmon/log_location.h"
 #include "panel/panel_layout.h"
 #include "room/https_transport_win32.h"
+#include "tovra_version.h"
 
 namespace tovra {
 namespace {
@@ -54,8 +56,14 @@ Shell::~Shell() {
   // The overlay and the cue window go with their members, before the icons.
 }
 
+void Shell::Log(const char* area, const std::wstring& message) {
+  if (log_) log_->Write(area, message);
+}
+
 int Shell::Run(const std::vector<std::wstring>& args) {
   const CommandLineForm form = ParseCommandLineForm(args);
+  log_ = OpenDiagnosticLog(TovraDataFolder());
+  Log("start", L"Tovra " TOVRA_VERSION_W + std::wstring(form.offline ? L", offline" : L""));
   state_.settingsPath = SettingsFilePath();
   store_ = IniSettingsStore(state_.settingsPath);
   ReadDisplaySettings(state_, store_);
@@ -68,8 +76,13 @@ int Shell::Run(const std::vector<std::wstring>& args) {
     if (resolved.accepted) {
       // For this run only: the settings file keeps what the user saved.
       state_.platformPath = resolved.logFolder;
-    } else if (!OpenPlatformPathDialog(instance_, nullptr, true, state_.uiScale, store_, state_.platformPath)) {
-      return 0;  // left at first use without a valid path: the program ends
+      Log("start", L"platform log folder found");
+    } else {
+      Log("start", L"platform path dialog at first use");
+      if (!OpenPlatformPathDialog(instance_, nullptr, true, state_.uiScale, store_, state_.platformPath)) {
+        Log("stop", L"left at first use");
+        return 0;  // left at first use without a valid path: the program ends
+      }
     }
     monitor_.SetLogFolder(state_.platformPath);
   }
@@ -79,6 +92,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   SetTimer(window_, kMainTimer, 150, nullptr);
   SetTimer(window_, kAnimationTimer, 33, nullptr);
+  Log("start", L"panel open, log worker and timers running");
 
   if (RunCommandLineActions(state_, *this, form, ParseGameSession)) {
     RenderPanelPreview(form.previewOutput);
@@ -189,6 +203,7 @@ void Shell::Shutdown() {
   for (int id : {kHotkeyToggle, kHotkeyCapture, kHotkeyCalibrate}) UnregisterHotKey(window_, id);
   controlBrush_.Reset();
   cue_.reset();
+  Log("stop", tearingDown_ ? L"torn down after a failure" : L"closed");
   // A quit message would close the start-up error box that follows a teardown.
   if (!tearingDown_) PostQuitMessage(0);
 }
@@ -218,6 +233,7 @@ void Shell::MinimisePanel() {
 }
 
 void Shell::StatusChanged() {
+  Log("status", state_.statusTitle + L" · " + state_.statusDetail);
   if (statusControl_) SetWindowTextW(statusControl_, (state_.statusTitle + L"\n" + state_.statusDetail).c_str());
 }
 

@@ -3,7 +3,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <thread>
+
 #include "app/app_shell_win32.h"
+#include "app/crash_report_win32.h"
 #include "app/startup.h"
 
 namespace {
@@ -37,9 +40,11 @@ class Win32Startup final : public tovra::StartupPlatform {
 
   tovra::BlobView CatalogBlob() override {
     tovra::BlobView blob = tovra::EmbeddedCatalogBlob();
-    // Test hook: the start-up failure path needs a broken catalog, which a
-    // real build never has. The variable cuts the blob short.
+#ifdef TOVRA_TEST_HOOKS
+    // The start-up failure path needs a broken catalog, which a real build
+    // never has. The variable cuts the blob short.
     if (GetEnvironmentVariableW(L"TOVRA_TEST_TRUNCATE_CATALOG", nullptr, 0) > 0 && blob.size > 10) blob.size = 10;
+#endif
     return blob;
   }
 
@@ -58,6 +63,14 @@ class Win32Startup final : public tovra::StartupPlatform {
   }
 
   int RunInteractive(tovra::HeroCatalog& catalog, const std::vector<std::wstring>& args) override {
+#ifdef TOVRA_TEST_HOOKS
+    // The crash report needs a crash, which a real build never asks for:
+    // "ui" faults on this thread, "worker" lets a C++ exception escape a thread.
+    wchar_t crash[16] = L"";
+    GetEnvironmentVariableW(L"TOVRA_TEST_CRASH", crash, 16);
+    if (std::wstring(crash) == L"ui") *static_cast<volatile int*>(nullptr) = 1;
+    if (std::wstring(crash) == L"worker") std::thread([] { throw std::runtime_error("test crash"); }).join();
+#endif
     return tovra::RunPanelApplication(instance_, catalog, args);
   }
 
@@ -71,6 +84,7 @@ class Win32Startup final : public tovra::StartupPlatform {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The arguments are read again as UTF-16 from the process, so WinMain's
   // narrow command line is never used.
+  tovra::InstallCrashReporter();
   Win32Startup platform(instance);
   return tovra::RunApplication(platform);
 }

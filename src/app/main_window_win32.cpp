@@ -14,6 +14,7 @@
 #include "app/preview_bmp.h"
 #include "app/shell_win32.h"
 #include "app/window_commands.h"
+#include "common/text_convert.h"
 #include "panel/gdi_canvas_win32.h"
 #include "panel/panel_layout.h"
 
@@ -153,6 +154,12 @@ void Shell::OnTimer(WPARAM id) {
   if (id == kMainTimer) {
     MainTick(
         state_, [this](GameSession& s, int32_t& g) { return monitor_.TakeSnapshot(s, g); }, *this);
+    // The worker's own messages only: what went wrong with the server, never codes.
+    const RoomSnapshot& room = state_.roomSnapshot;
+    if (!room.connected && room.statusText != loggedRoomStatus_) {
+      loggedRoomStatus_ = room.statusText;
+      if (!room.statusText.empty()) Log("room", Utf8ToWide(room.statusText));
+    }
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
       const RECT r{strip.left, strip.top, strip.right, strip.bottom};

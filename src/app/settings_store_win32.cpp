@@ -20,16 +20,31 @@ std::wstring IniSettingsStore::ReadString(const std::wstring& section, const std
 }
 
 bool IniSettingsStore::WriteString(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+  // The profile functions create a new file in the ANSI code page, which
+  // turns a folder name outside it into '?' while still reporting success.
+  // A file that starts with a UTF-16LE byte-order mark stays Unicode; files
+  // that already exist keep whatever form they have.
+  HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    static const unsigned char kBom[2] = {0xFF, 0xFE};
+    DWORD written = 0;
+    WriteFile(file, kBom, sizeof kBom, &written, nullptr);
+    CloseHandle(file);
+  }
   return WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path_.c_str()) != FALSE;
 }
 
-std::wstring SettingsFilePath() {
+std::wstring TovraDataFolder() {
   wchar_t folder[MAX_PATH] = L"";
   // Both failures are harmless: the path just becomes drive-relative.
   SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
   const std::wstring dir = std::wstring(folder) + L"\\Tovra";
   CreateDirectoryW(dir.c_str(), nullptr);
-  return dir + L"\\prototype.ini";
+  return dir;
+}
+
+std::wstring SettingsFilePath() {
+  return TovraDataFolder() + L"\\prototype.ini";
 }
 
 }  // namespace tovra

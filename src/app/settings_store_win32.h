@@ -22,4 +22,7 @@ class IniSettingsStore final : public SettingsStore {
 // the current drive's root, and still usable.
 std::wstring SettingsFilePath();
 
+// <local application data>\Tovra, created if missing: settings, log and crash dumps.
+std::wstring TovraDataFolder();
+
 }  // namespace tovra

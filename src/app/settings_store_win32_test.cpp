@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +41,30 @@ TEST(IniSettingsStore, RoundTripsAndDefaults) {
   EXPECT_FALSE(o.showSkinRow);
   EXPECT_TRUE(o.showRerollRow);
   EXPECT_EQ(o.currentGrid.originX, kDefaultGrid.originX) << "a grid of two numbers is ignored";
+  std::filesystem::remove(ini);
+}
+
+// Whatever the ANSI code page, a new file keeps every character of a path.
+TEST(IniSettingsStore, NewFileIsUnicode) {
+  // The scenario that runs this under another code page says which one.
+  if (const char* acp = std::getenv("TOVRA_EXPECT_ACP")) {
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(acp)));
+  }
+  const std::filesystem::path ini = std::filesystem::temp_directory_path() / L"tovra_unicode.ini";
+  std::filesystem::remove(ini);
+  IniSettingsStore store(ini.wstring());
+  const std::wstring folder = L"D:\\\u6e38\u620f \uD55C\uAE00 \u00E9\U0001F600\\P\\bins\\log";
+  ASSERT_TRUE(SavePlatformPath(store, folder));
+  std::ifstream in(ini, std::ios::binary);
+  char bom[2] = {};
+  in.read(bom, 2);
+  EXPECT_EQ(static_cast<unsigned char>(bom[0]), 0xFFu);
+  EXPECT_EQ(static_cast<unsigned char>(bom[1]), 0xFEu);
+  in.close();
+  EXPECT_EQ(ReadPlatformPath(store), folder);
+  SaveDisplaySetting(store, 1, false);
+  IniSettingsStore again(ini.wstring());
+  EXPECT_EQ(ReadPlatformPath(again), folder) << "a second write keeps the file Unicode";
   std::filesystem::remove(ini);
 }
 

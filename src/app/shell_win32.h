@@ -14,6 +14,7 @@
 #include "capture/calibration_window_win32.h"
 #include "capture/cue_window_win32.h"
 #include "capture/window_system_win32.h"
+#include "common/diagnostic_log.h"
 #include "app/settings_store_win32.h"
 #include "logmon/log_monitor.h"
 #include "panel/paint_panel.h"
@@ -81,8 +82,10 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void Shutdown();
   void OnTray(LPARAM mouse);
   void OnTimer(WPARAM id);
+  void Log(const char* area, const std::wstring& message);
 
   HINSTANCE instance_;
+  std::unique_ptr<DiagnosticLog> log_;  // first in, last out: it sees the whole run
   AppState state_;
   LogMonitor monitor_;
   RoomSession room_;
@@ -105,6 +108,7 @@ class Shell final : public PanelCommands, public CalibrationHost {
   UINT taskbarCreatedMessage_ = 0;
   bool tearingDown_ = false;  // the destructor, not the user, destroys the window
   std::wstring tooltipText_;  // outlives the notification that asked for it
+  std::string loggedRoomStatus_;
 };
 
 }  // namespace tovra

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tovra_version.h"
+
 namespace tovra {
 
 // Sends one encoded request body to the room server and returns the body of
@@ -16,7 +18,7 @@ using RoomTransport =
     std::function<std::vector<uint8_t>(const std::wstring& serverUrl, const std::vector<uint8_t>& body)>;
 
 inline constexpr wchar_t kDefaultServerUrl[] = L"http://127.0.0.1:8730/api";
-inline constexpr wchar_t kRoomUserAgent[] = L"TOVRA/0.4.1";
+inline constexpr wchar_t kRoomUserAgent[] = L"TOVRA/" TOVRA_VERSION_W;
 inline constexpr wchar_t kRoomRequestHeaders[] = L"Content-Type: application/octet-stream\r\n";
 inline constexpr int kResolveTimeoutMs = 3000;
 inline constexpr int kConnectTimeoutMs = 3000;

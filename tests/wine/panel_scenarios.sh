@@ -243,8 +243,9 @@ else
   kill "$app" 2>/dev/null
 fi
 
-# A start-up failure shows the error box and ends with exit code 1.
-TOVRA_TEST_TRUNCATE_CATALOG=1 wine "$exe" --test "$(zpath "$work/one-line.png")" "$(zpath "$work/never.json")" \
+# A start-up failure shows the error box and ends with exit code 1. Only the
+# test variant of the exe can be given a broken catalog.
+TOVRA_TEST_TRUNCATE_CATALOG=1 wine "$(dirname "$exe")/tovra_test.exe" --test "$(zpath "$work/one-line.png")" "$(zpath "$work/never.json")" \
   >/dev/null 2>&1 &
 app=$!
 box=""

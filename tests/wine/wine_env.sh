@@ -15,7 +15,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # WinHTTP's default proxy reads these; a stray proxy would break loopback tests.
 unset http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY
 # Our users run a Chinese Windows: GetACP() must be 936 and CJK names must survive.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# TOVRA_WINE_LOCALE picks another one for a prefix of its own (C.UTF-8 gives 1252).
+export LANG="${TOVRA_WINE_LOCALE:-zh_CN.UTF-8}" LC_ALL="${TOVRA_WINE_LOCALE:-zh_CN.UTF-8}"
 
 mkdir -p "$TOVRA_WINE_ROOT"
 
