@@ -9,7 +9,12 @@ add_library(tovra_app STATIC
   src/capture/frame_hash.cpp
   src/capture/apply_detection.cpp
   src/capture/cue_overlay.cpp
+  src/capture/game_capture.cpp
+  src/capture/calibration.cpp
+  src/capture/calibration_paint.cpp
   src/app/panel_click.cpp
+  src/app/teammates.cpp
+  src/app/window_commands.cpp
   src/app/animation_tick.cpp
 )
 target_link_libraries(tovra_app PUBLIC tovra_core tovra_room tovra_panel)
@@ -21,7 +26,10 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/app/main_tick_test.cpp
     src/capture/apply_detection_test.cpp
     src/capture/cue_overlay_test.cpp
+    src/capture/game_capture_test.cpp
+    src/capture/calibration_test.cpp
     src/app/panel_click_test.cpp
+    src/app/window_commands_test.cpp
     src/app/animation_tick_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)

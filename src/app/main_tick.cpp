@@ -1,5 +1,9 @@
 #include "app/main_tick.h"
 
+#include "app/panel_click.h"
+#include "app/teammates.h"
+#include "capture/game_capture.h"
+
 #include "app/display_settings.h"
 
 namespace tovra {
@@ -30,6 +34,16 @@ bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, Pane
     }
   }
   return true;
+}
+
+void MainTick(AppState& state, const SessionSnapshot& takeSnapshot, PanelCommands& commands) {
+  MainTickLogSteps(state, takeSnapshot, commands);
+  RoomTimerStep(state, commands);
+  if (commands.CalibrationOpen()) return;
+  CaptureTick(state, commands, commands.Windows(), false);
+  state.tickCounter = (state.tickCounter + 1) % 8;
+  if (state.cueVisible) commands.RepaintCue();
+  commands.UpdateCueOverlay();
 }
 
 }  // namespace tovra

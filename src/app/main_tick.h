@@ -14,4 +14,10 @@ namespace tovra {
 using SessionSnapshot = std::function<bool(GameSession& displayed, int32_t& sessionGeneration)>;
 bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, PanelHost& host);
 
+class PanelCommands;
+
+// The 150 ms tick: the log steps, the room step, then (unless calibration is
+// open) the capture, the cue's pulse and its placement.
+void MainTick(AppState& state, const SessionSnapshot& takeSnapshot, PanelCommands& commands);
+
 }  // namespace tovra

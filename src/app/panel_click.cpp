@@ -1,6 +1,8 @@
 #include "app/panel_click.h"
 
 #include "app/main_tick.h"
+#include "app/teammates.h"
+#include "capture/game_capture.h"
 #include "app/display_settings.h"
 #include "panel/panel_layout.h"
 
@@ -20,6 +22,9 @@ void RunMenuItem(AppState& state, PanelCommands& commands, int item) {
     case 0:
       commands.OpenTestScreenshotDialog();
       break;
+    case 1:
+      commands.StartCalibration();
+      break;
     case 2:
       if (state.screenshotTestMode) {
         state.screenshotTestMode = false;
@@ -29,8 +34,10 @@ void RunMenuItem(AppState& state, PanelCommands& commands, int item) {
         state.capturePaused = false;
         state.lastFrameHash = 0;
         state.sameFrameCount = 0;
+        CaptureTick(state, commands, commands.Windows(), true);
       } else if (state.capturePaused) {
         state.capturePaused = false;
+        CaptureTick(state, commands, commands.Windows(), true);
       } else {
         state.capturePaused = true;
         commands.HideCue();
@@ -51,7 +58,7 @@ void RunMenuItem(AppState& state, PanelCommands& commands, int item) {
       }
       break;
     default:
-      break;  // calibration, voice and the room dialog come with their own parts
+      break;  // 5 is a label only; the room dialog comes with the teammates' side
   }
 }
 
@@ -84,6 +91,7 @@ void HandlePanelClick(AppState& state, PanelCommands& commands, int32_t x, int32
     commands.RefitPanel();
   }
   if (LocalPlayerHasPicked(state.session)) return;
+  if (state.roomSnapshot.connected && !state.screenshotTestMode && HandleTeammateClick(state, commands, x, y)) return;
   const int32_t row = LocalRowIndex(state);
   if (RowDimmedByPairing(state, row)) return;
   state.cueFromHint = false;

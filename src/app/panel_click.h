@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "capture/window_system.h"
 #include "state/app_state.h"
 #include "state/panel_host.h"
 
@@ -16,11 +17,19 @@ class PanelCommands : public PanelHost {
   virtual bool ChangePlatformPath() = 0;
   // Leaving screenshot test mode re-reads the saved display and grid settings.
   virtual void ReloadSettings() = 0;
+  virtual void StartCalibration() = 0;
+  virtual bool CalibrationOpen() = 0;
+  virtual WindowSystem& Windows() = 0;
+  // The main window itself.
+  virtual void HideMainWindow() = 0;
+  virtual void ShowMainWindowNoActivate() = 0;
+  virtual void RestoreAndActivateMainWindow() = 0;
+  virtual void MinimiseMainWindow() = 0;
+  virtual void RepaintCue() = 0;
 };
 
 // A left-button release at client pixel (x, y): title-bar buttons, the menu,
-// and the local row's choices. Teammates' rows and the room, calibration and
-// live capture commands are not handled here yet.
+// teammates' rows and the local row's choices.
 void HandlePanelClick(AppState& state, PanelCommands& commands, int32_t x, int32_t y);
 
 }  // namespace tovra

@@ -8,24 +8,7 @@
 namespace tovra {
 namespace {
 
-class RecordingCommands : public PanelCommands {
- public:
-  testing_support::RecordingHost host;
-  bool pathAccepted = false;
-  void Repaint() override { host.Repaint(); }
-  void RefitPanel() override { host.RefitPanel(); }
-  void HideCue() override { host.HideCue(); }
-  void UpdateCueOverlay() override { host.UpdateCueOverlay(); }
-  void MinimisePanel() override { host.MinimisePanel(); }
-  uint64_t Now() override { return 4242; }
-  void ClosePanel() override { host.calls.push_back("close"); }
-  void OpenTestScreenshotDialog() override { host.calls.push_back("open-screenshot"); }
-  bool ChangePlatformPath() override {
-    host.calls.push_back("path-dialog");
-    return pathAccepted;
-  }
-  void ReloadSettings() override { host.calls.push_back("reload-settings"); }
-};
+using testing_support::RecordingCommands;
 
 struct Point {
   int32_t x, y;
@@ -46,7 +29,7 @@ TEST(HandlePanelClick, TitleBarAndMenu) {
   const struct {
     int item;
     const char* call;
-  } items[] = {{0, "open-screenshot"}, {3, "minimise"}, {4, "path-dialog"}};
+  } items[] = {{0, "open-screenshot"}, {1, "calibrate"}, {3, "minimise"}, {4, "path-dialog"}, {5, "refit"}};
   for (const auto& i : items) {
     state.menuOpen = true;
     HandlePanelClick(state, c, 1000, 42 + 31 * i.item + 15);
@@ -68,8 +51,10 @@ TEST(HandlePanelClick, MenuItemTwoPausesResumesAndLeavesTestMode) {
   item2();
   EXPECT_TRUE(state.capturePaused);
   EXPECT_EQ(state.statusTitle, L"监听已暂停 · 保留上次结果");
+  c.desk.AddGame();
   item2();
   EXPECT_FALSE(state.capturePaused);
+  EXPECT_EQ(c.desk.captures, 1) << "resuming forces a capture";
   state.screenshotTestMode = true;
   state.testScreenshot = PixelImage{2, 1, {1, 2}};
   state.currentGrid.originX = 0.1;
@@ -78,6 +63,7 @@ TEST(HandlePanelClick, MenuItemTwoPausesResumesAndLeavesTestMode) {
   EXPECT_FALSE(state.testScreenshot.IsValid());
   EXPECT_EQ(c.host.Count("reload-settings"), 1);
   EXPECT_EQ(state.currentGrid.originX, kDefaultGrid.originX);
+  EXPECT_EQ(c.desk.captures, 2) << "leaving test mode forces a capture";
 }
 
 TEST(HandlePanelClick, LocalChoicesToggleTheCue) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panel_click.h"
+#include "capture/fake_window_system_test_support.h"
 #include "state/panel_host.h"
 
 namespace tovra::testing_support {
@@ -23,6 +25,37 @@ class RecordingHost : public PanelHost {
     for (const std::string& c : calls) n += c == call;
     return n;
   }
+};
+
+// The whole shell as the click, hotkey and tick rules see it: every window
+// command is recorded, the desktop is a fake.
+class RecordingCommands : public PanelCommands {
+ public:
+  RecordingHost host;
+  FakeWindowSystem desk;
+  bool pathAccepted = false;
+  bool calibrationOpen = false;
+  void Repaint() override { host.Repaint(); }
+  void RefitPanel() override { host.RefitPanel(); }
+  void HideCue() override { host.HideCue(); }
+  void UpdateCueOverlay() override { host.UpdateCueOverlay(); }
+  void MinimisePanel() override { host.MinimisePanel(); }
+  uint64_t Now() override { return 4242; }
+  void ClosePanel() override { host.calls.push_back("close"); }
+  void OpenTestScreenshotDialog() override { host.calls.push_back("open-screenshot"); }
+  bool ChangePlatformPath() override {
+    host.calls.push_back("path-dialog");
+    return pathAccepted;
+  }
+  void ReloadSettings() override { host.calls.push_back("reload-settings"); }
+  void StartCalibration() override { host.calls.push_back("calibrate"); }
+  bool CalibrationOpen() override { return calibrationOpen; }
+  WindowSystem& Windows() override { return desk; }
+  void HideMainWindow() override { host.calls.push_back("hide-main"); }
+  void ShowMainWindowNoActivate() override { host.calls.push_back("show-main"); }
+  void RestoreAndActivateMainWindow() override { host.calls.push_back("restore-main"); }
+  void MinimiseMainWindow() override { host.calls.push_back("minimise-main"); }
+  void RepaintCue() override { host.calls.push_back("repaint-cue"); }
 };
 
 }  // namespace tovra::testing_support

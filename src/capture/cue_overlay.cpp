@@ -39,6 +39,34 @@ CuePlacement DecideCue(const AppState& state, const CueWindowFacts& f) {
                       r.bottom - r.top + 2 * m};
 }
 
+CueWindowFacts GatherCueFacts(const AppState& state, CueWindow& cue, WindowSystem& windows) {
+  CueWindowFacts f;
+  f.cueWindowExists = cue.CueWindowExists();
+  f.mainMinimised = cue.MainWindowMinimised();
+  if (state.gameWindow == 0) return f;
+  const std::optional<ScreenRect> client = windows.ClientRectOnScreen(state.gameWindow);
+  f.gameWindowExists = client.has_value();
+  if (!client) return f;
+  f.gameMinimised = windows.IsMinimised(state.gameWindow);
+  f.gameForeground = windows.ForegroundWindow() == state.gameWindow;
+  f.clientLeft = client->left;
+  f.clientTop = client->top;
+  f.clientWidth = client->Width();
+  f.clientHeight = client->Height();
+  return f;
+}
+
+void UpdateCueOverlay(AppState& state, CueWindow& cue, WindowSystem& windows) {
+  const CuePlacement place = DecideCue(state, GatherCueFacts(state, cue, windows));
+  if (place.show) {
+    cue.ShowCueAt(place);
+    state.cueVisible = true;
+    return;
+  }
+  if (cue.CueWindowExists()) cue.HideCue();
+  state.cueVisible = false;
+}
+
 CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale) {
   const uint32_t b =
       tickCounter <= 3 ? static_cast<uint32_t>(255 - 28 * tickCounter) : static_cast<uint32_t>(28 * tickCounter + 31);

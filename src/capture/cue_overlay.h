@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "capture/window_system.h"
 #include "state/app_state.h"
 
 namespace tovra {
@@ -36,6 +37,24 @@ struct CuePen {
   uint32_t rgb = 0;  // 0xRRGGBB
   int32_t width = 0;
 };
+
+// The cue window itself, created at start-up and only shown and hidden.
+class CueWindow {
+ public:
+  virtual ~CueWindow() = default;
+  virtual bool CueWindowExists() = 0;
+  virtual bool MainWindowMinimised() = 0;
+  // Topmost, shown, not activated, at the placement; repainted with its
+  // background erased.
+  virtual void ShowCueAt(const CuePlacement& place) = 0;
+  virtual void HideCue() = 0;
+};
+
+// What the cue decision sees of the windows right now.
+CueWindowFacts GatherCueFacts(const AppState& state, CueWindow& cue, WindowSystem& windows);
+
+// Shows, moves or hides the cue window, and keeps cueVisible in step.
+void UpdateCueOverlay(AppState& state, CueWindow& cue, WindowSystem& windows);
 
 // The pulsing frame: green family for a candidate, orange for a button.
 CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale);

@@ -59,14 +59,14 @@ TEST(GdiCanvas, PaintsThePanelAsRecorded) {
   PanelPaintCache cache;
   PaintPanel(canvas, state, 1000, {1120, 650}, cache);
 
-  EXPECT_EQ(surface.Rgb(300, 45), kColourBackground);
-  EXPECT_EQ(surface.Rgb(0, 300), kColourRule) << "outer frame";
-  EXPECT_EQ(surface.Rgb(502, 300), kColourRule) << "column divider";
-  EXPECT_EQ(surface.Rgb(18, 140), kColourCellFrame) << "empty lineup cell frame";
+  EXPECT_EQ(surface.Rgb(300, 45), 0x161B1Bu);
+  EXPECT_EQ(surface.Rgb(0, 300), 0x414F44u) << "outer frame";
+  EXPECT_EQ(surface.Rgb(502, 300), 0x414F44u) << "column divider";
+  EXPECT_EQ(surface.Rgb(18, 140), 0x3C4942u) << "empty lineup cell frame";
   EXPECT_EQ(surface.Rgb(746, 236), 0x336699u) << "local candidate, half-tone stretched";
-  EXPECT_EQ(surface.Rgb(1095, 170), DimPixel(kColourCellFill) & 0xFFFFFF) << "dimmed band";
-  EXPECT_GT(surface.CountOther(ScaleRect(state, kLogoBox), kColourBackground), 100) << "logo drawn";
-  EXPECT_GT(surface.CountOther({18, 62, 278, 92}, kColourBackground), 50) << "Chinese heading rendered";
+  EXPECT_EQ(surface.Rgb(1095, 170), DimPixel(0x1F2525u) & 0xFFFFFF) << "dimmed band";
+  EXPECT_GT(surface.CountOther(ScaleRect(state, kLogoBox), 0x161B1Bu), 100) << "logo drawn";
+  EXPECT_GT(surface.CountOther({18, 62, 278, 92}, 0x161B1Bu), 50) << "Chinese heading rendered";
 }
 
 TEST(GdiCanvas, FrameTextAndCheckbox) {

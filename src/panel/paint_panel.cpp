@@ -341,6 +341,9 @@ void PaintPanel(PanelCanvas& canvas, AppState& state, uint64_t now, const PanelS
   const int32_t localRow = LocalRowIndex(state);
   for (int32_t r = 0; r < 5; ++r) PaintRow(canvas, state, r, lineup[r], localRow);
 
+  DrawPanelText(canvas, state, state.statusTitle, px(kStatusTitleRect), 11,
+                state.statusIsLiveResult ? kColourConnected : kColourBrightText, false, kTextLine);
+  DrawPanelText(canvas, state, state.statusDetail, px(kStatusDetailRect), 11, kColourDimText, false, kTextLine);
   DrawPanelText(canvas, state,
                 state.screenshotTestMode ? std::wstring(L"截图测试模式 · 仅预览本机候选") : state.session.statusText,
                 px(LeftStatusLogical(state)), 11, kColourDimText, false, kTextLine);

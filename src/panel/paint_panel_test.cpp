@@ -40,18 +40,18 @@ TEST(PaintPanel, NoSessionShowsTheWaitingTextsInOrder) {
   ASSERT_FALSE(c.ops.empty());
   EXPECT_EQ(c.ops.front().kind, CanvasOp::kFill);
   EXPECT_EQ(c.ops.front().rect, (PanelRect{0, 0, 1120, 650}));
-  EXPECT_EQ(c.ops.front().rgb, kColourBackground);
+  EXPECT_EQ(c.ops.front().rgb, 0x161B1Bu);
   EXPECT_EQ(c.ops.back().kind, CanvasOp::kFrame);
-  EXPECT_EQ(c.ops.back().rgb, kColourRule);
+  EXPECT_EQ(c.ops.back().rgb, 0x414F44u);
   EXPECT_EQ(c.ops.back().size, 1);
 
   const CanvasOp* title = c.Text(L"TOVRA");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->size, 17);
   EXPECT_EQ(title->weight, kFontWeightSemibold);
-  EXPECT_EQ(title->rgb, kColourBrightText);
+  EXPECT_EQ(title->rgb, 0xEEF2EEu);
   ASSERT_NE(c.Text(L"联机 · 0.4.1"), nullptr);
-  EXPECT_EQ(c.Text(L"联机 · 0.4.1")->rgb, kColourDimText);
+  EXPECT_EQ(c.Text(L"联机 · 0.4.1")->rgb, 0xB5C1B9u);
   EXPECT_EQ(c.Count(CanvasOp::kCheckbox), 0) << "the child controls exist";
 
   // The order of the sections.
@@ -79,11 +79,44 @@ TEST(PaintPanel, NoSessionShowsTheWaitingTextsInOrder) {
   EXPECT_EQ(c.CountText(L"等待玩家数据"), 4);
   EXPECT_EQ(c.CountText(L"等待选择"), 10);
   EXPECT_EQ(c.CountText(L"等待玩家"), 10);
-  EXPECT_EQ(c.Text(L"本机 · 等待日志定位")->rgb, kColourDimText) << "colour -1 uses the dim text colour";
+  EXPECT_EQ(c.Text(L"本机 · 等待日志定位")->rgb, 0xB5C1B9u) << "colour -1 uses the dim text colour";
   EXPECT_EQ(c.Text(L"等待选择")->size, 11);
   EXPECT_EQ(c.Text(L"VS")->flags & kTextCenter, kTextCenter);
   EXPECT_EQ(c.Text(L"色条动画 · 预选中")->flags & kTextRight, kTextRight);
   EXPECT_EQ(c.Count(CanvasOp::kDim), 0);
+}
+
+TEST(PaintPanel, StatusTitleAndDetailInTheLeftColumnsFreeBand) {
+  struct Case {
+    std::wstring title, detail;
+    bool live;
+    uint32_t titleColour;
+  };
+  const Case cases[] = {
+      {L"游戏不在前台 · 暂停采集", L"保留上次结果；返回游戏后恢复。其他窗口遮挡会影响截图。", false, 0xEEF2EE},
+      {L"实时截图 · 截到 3 个英雄槽", L"直接显示游戏截图 · 未进行英雄图片匹配", true, 0x9BD7AD},
+  };
+  for (const Case& k : cases) {
+    AppState state;
+    state.statusTitle = k.title;
+    state.statusDetail = k.detail;
+    state.statusIsLiveResult = k.live;
+    state.uiScale = 1.5;
+    const RecordingCanvas c = Paint(state, {1680, 975});
+    const CanvasOp* title = c.Text(k.title);
+    const CanvasOp* detail = c.Text(k.detail);
+    ASSERT_NE(title, nullptr) << "the title is drawn";
+    ASSERT_NE(detail, nullptr) << "the detail is drawn";
+    EXPECT_EQ(title->rgb, k.titleColour);
+    EXPECT_EQ(detail->rgb, 0xB5C1B9u);
+    EXPECT_EQ(title->size, 17) << "the status-line size, scaled";
+    EXPECT_EQ(title->rect, (PanelRect{27, 807, 732, 845}));
+    EXPECT_EQ(detail->rect, (PanelRect{27, 848, 732, 885}));
+    // Between the team 1 names (bottom 516) and the left status line (top 609).
+    EXPECT_GT(title->rect.top, static_cast<int32_t>(516 * 1.5));
+    EXPECT_LT(detail->rect.bottom, static_cast<int32_t>(609 * 1.5));
+    EXPECT_LT(c.Find(k.title), c.Find(k.detail));
+  }
 }
 
 TEST(PaintPanel, LineupWithPicksPortraitsAndUnknownNames) {
@@ -132,13 +165,13 @@ TEST(PaintPanel, LocalRowCandidatesCueHighlightAndSecondLine) {
   const PanelRect slot5{784, 272, 848, 336};  // row 1, second line
   const int fill = FindAt(c, CanvasOp::kFill, slot5);
   ASSERT_GE(fill, 0);
-  EXPECT_EQ(c.ops[fill].rgb, kColourCellFillHighlight);
+  EXPECT_EQ(c.ops[fill].rgb, 0x2B3E31u);
   EXPECT_EQ(c.ops[fill + 1].kind, CanvasOp::kFrame);
-  EXPECT_EQ(c.ops[fill + 1].rgb, kColourConnected);
+  EXPECT_EQ(c.ops[fill + 1].rgb, 0x9BD7ADu);
   EXPECT_EQ(c.ops[fill + 1].size, 2);
   EXPECT_EQ(c.ops[fill + 2].kind, CanvasOp::kImage);
   EXPECT_EQ(c.ops[fill + 2].rect, (PanelRect{785, 273, 847, 335})) << "64 x 64 fills the 62 x 62 inner area";
-  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, {714, 204, 778, 268})].rgb, kColourCellFill);
+  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, {714, 204, 778, 268})].rgb, 0x1F2525u);
   EXPECT_NE(c.Text(L"对局进行中"), nullptr);
   EXPECT_EQ(c.Text(L"对局进行中")->rect, (PanelRect{18, 673, 488, 698})) << "status line moved by one line";
   EXPECT_GE(FindAt(c, CanvasOp::kFill, {502, 60, 503, 679}), 0);
@@ -191,8 +224,8 @@ TEST(PaintPanel, ScreenshotModeMenuAndCheckboxFallback) {
     EXPECT_EQ(c.ops[text].rect, rect);
     EXPECT_EQ(c.ops[text].size, 12);
     EXPECT_EQ(c.ops[text - 1].kind, CanvasOp::kFrame);
-    EXPECT_EQ(c.ops[text - 1].rgb, kColourMenuFrame);
-    EXPECT_EQ(c.ops[text - 2].rgb, kColourCellFill);
+    EXPECT_EQ(c.ops[text - 1].rgb, 0x5A6B5Eu);
+    EXPECT_EQ(c.ops[text - 2].rgb, 0x1F2525u);
     at = text;
   }
   EXPECT_EQ(c.ops.size() - 1, static_cast<size_t>(at) + 1) << "the outer frame closes the paint";
@@ -215,23 +248,23 @@ TEST(PaintPanel, RoomConnectedShowsTeammatesAndPairedBands) {
   state.roomSnapshot.members[1].pairState = 1;
   const RecordingCanvas c = Paint(state);
 
-  EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, kColourConnected);
+  EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, 0x9BD7ADu);
   ASSERT_NE(c.Text(L"房间 ABCD1234 · 3/5 · 点击队友头像发送提示"), nullptr);
   EXPECT_NE(c.Text(L"等待队友进入选人界面"), nullptr) << "member with an empty list";
   EXPECT_NE(c.Text(L"等待队友加入房间并同步"), nullptr) << "player without a member";
 
   const PanelRect band0{518, 78, 1103, 176};
   const PanelRect band1{518, 180, 1103, 278};
-  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, band0)].rgb, kColourPairBand1);
-  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, band1)].rgb, kColourPairBandOther);
+  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, band0)].rgb, 0x1D2F30u);
+  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, band1)].rgb, 0x2A2932u);
   const int frame0 = FindAt(c, CanvasOp::kFrame, band0);
   ASSERT_GE(frame0, 0);
-  EXPECT_EQ(c.ops[frame0].rgb, kColourPairFrame1);
+  EXPECT_EQ(c.ops[frame0].rgb, 0x40D3DDu);
   EXPECT_EQ(c.ops[frame0].size, 2);
-  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFrame, band1)].rgb, kColourPairFrameOther);
+  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFrame, band1)].rgb, 0xDC84F5u);
   const int cell = FindAt(c, CanvasOp::kFill, {854, 102, 918, 166});
   ASSERT_GE(cell, 0);
-  EXPECT_EQ(c.ops[cell].rgb, kColourCellFill) << "teammate cells never highlight";
+  EXPECT_EQ(c.ops[cell].rgb, 0x1F2525u) << "teammate cells never highlight";
   EXPECT_EQ(c.ops[cell + 2].firstPixel, 0xFF445566u);
 
   // Paired with m101: rows 2 and 3 (not the partner) are dimmed, 0 and 1 are not.
@@ -250,10 +283,10 @@ TEST(PaintPanel, RoomDisconnectedDimsMembersAndShowsTheStatus) {
   state.roomSnapshot.statusText = "连接中断，正在重试";
   state.roomSnapshot.members[1].pairState = 1;
   const RecordingCanvas c = Paint(state);
-  EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, kColourDimText);
+  EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, 0xB5C1B9u);
   ASSERT_NE(c.Text(L"连接中断，正在重试"), nullptr);
-  EXPECT_EQ(c.Text(L"连接中断，正在重试")->rgb, kColourDimText);
-  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, {518, 78, 1103, 176})].rgb, kColourCellFill)
+  EXPECT_EQ(c.Text(L"连接中断，正在重试")->rgb, 0xB5C1B9u);
+  EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFill, {518, 78, 1103, 176})].rgb, 0x1F2525u)
       << "no paired band while disconnected";
   EXPECT_EQ(FindAt(c, CanvasOp::kFrame, {518, 78, 1103, 176}), -1);
   EXPECT_EQ(c.Count(CanvasOp::kDim), 3) << "the three rows with a member";
@@ -273,12 +306,12 @@ TEST(PaintPanel, RightStatusLineChoices) {
     std::wstring text;
     uint32_t colour;
   } cases[] = {
-      {"highlighted line wins", "ABCD1234", "x", true, kNow + 1, L"收到队友选择提示", kColourStatusHighlight},
+      {"highlighted line wins", "ABCD1234", "x", true, kNow + 1, L"收到队友选择提示", 0xF6CC75u},
       {"highlight expired", "ABCD1234", "x", true, kNow, L"房间 ABCD1234 · 0/5 · 点击队友头像发送提示",
-       kColourConnected},
-      {"code, not connected", "ABCD1234", "正在连接房间…", false, 0, L"正在连接房间…", kColourDimText},
-      {"no code, status", "", "房间不存在", false, 0, L"房间不存在", kColourDimText},
-      {"no code, no status", "", "", false, 0, L"菜单 → 联机房间 · 创建或输入房间码", kColourDimText},
+       0x9BD7ADu},
+      {"code, not connected", "ABCD1234", "正在连接房间…", false, 0, L"正在连接房间…", 0xB5C1B9u},
+      {"no code, status", "", "房间不存在", false, 0, L"房间不存在", 0xB5C1B9u},
+      {"no code, no status", "", "", false, 0, L"菜单 → 联机房间 · 创建或输入房间码", 0xB5C1B9u},
   };
   for (const Case& k : cases) {
     AppState state;
@@ -317,7 +350,7 @@ TEST(PaintTeamLineup, ColourBarGrowsOverTheCueCycle) {
     const int first = FindAt(c, CanvasOp::kFill, bar);
     ASSERT_GE(first, 0);
     EXPECT_EQ(c.ops[first].rgb, PlayerColour(2));
-    EXPECT_EQ(c.ops[first + 1].rgb, kColourCellFill);
+    EXPECT_EQ(c.ops[first + 1].rgb, 0x1F2525u);
     if (k.width == 0) {
       EXPECT_NE(c.ops[first + 2].kind, CanvasOp::kFill) << k.sinceCue;
     } else {

@@ -105,6 +105,10 @@ PanelRect LineupNameLogical(int32_t team, int32_t cell);
 // ---- areas that move with the second candidate lines (logical)
 PanelRect ColumnDividerLogical(const AppState& state);
 PanelRect LeftStatusLogical(const AppState& state);
+// The two status lines of SetStatus, in the free band of the left column
+// between the team 1 lineup and the left status line.
+inline constexpr PanelRect kStatusTitleRect{18, 538, 488, 563};
+inline constexpr PanelRect kStatusDetailRect{18, 565, 488, 590};
 PanelRect RightStatusLogical(const AppState& state);
 PanelRect MenuItemLogical(int32_t k);
 

@@ -1,0 +1,81 @@
+#include "app/window_commands.h"
+
+#include "capture/apply_detection.h"
+#include "capture/game_capture.h"
+#include "detect/slot_detection.h"
+
+namespace tovra {
+namespace {
+
+// The platform's mouse message numbers, as the tray callback carries them.
+constexpr uint32_t kLeftButtonUp = 0x0202;
+constexpr uint32_t kLeftButtonDoubleClick = 0x0203;
+constexpr uint32_t kRightButtonUp = 0x0205;
+constexpr uint32_t kContextMenu = 0x007B;
+
+}  // namespace
+
+void MinimisePanel(AppState& state, PanelCommands& commands) {
+  state.menuOpen = false;
+  commands.HideCue();
+  state.cueVisible = false;
+  commands.MinimiseMainWindow();
+}
+
+void ShowPanel(AppState& state, PanelCommands& commands) {
+  state.panelHiddenByHotkey = false;
+  commands.RestoreAndActivateMainWindow();
+  commands.RefitPanel();
+}
+
+void HandleHotkey(AppState& state, PanelCommands& commands, int32_t id) {
+  switch (id) {
+    case kHotkeyToggle:
+      state.panelHiddenByHotkey = !state.panelHiddenByHotkey;
+      if (state.panelHiddenByHotkey) {
+        commands.HideMainWindow();
+        commands.HideCue();
+        state.cueVisible = false;
+      } else {
+        commands.ShowMainWindowNoActivate();
+        commands.UpdateCueOverlay();
+      }
+      break;
+    case kHotkeyCapture:
+      if (state.screenshotTestMode) {
+        ApplyDetectionResult(state, commands, DetectSlots(state.testScreenshot, state.currentGrid), L"截图重扫");
+      } else {
+        state.capturePaused = false;
+        CaptureTick(state, commands, commands.Windows(), true);
+      }
+      break;
+    case kHotkeyCalibrate:
+      commands.StartCalibration();
+      break;
+    default:
+      break;
+  }
+}
+
+TrayAction TrayActionFor(uint32_t mouseMessage) {
+  switch (mouseMessage) {
+    case kLeftButtonUp:
+    case kLeftButtonDoubleClick:
+      return TrayAction::kShowPanel;
+    case kRightButtonUp:
+    case kContextMenu:
+      return TrayAction::kMenu;
+    default:
+      return TrayAction::kNone;
+  }
+}
+
+void RunTrayMenuChoice(AppState& state, PanelCommands& commands, int32_t chosen) {
+  if (chosen == kTrayMenuExit) {
+    commands.ClosePanel();
+  } else if (chosen == kTrayMenuShow) {
+    ShowPanel(state, commands);
+  }
+}
+
+}  // namespace tovra

@@ -1,0 +1,176 @@
+#include "capture/game_capture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "capture/apply_detection.h"
+#include "capture/frame_hash.h"
+#include "detect/slot_detection.h"
+#include "state/state_rules.h"
+
+namespace tovra {
+namespace {
+
+constexpr int32_t kMaxCaptureSide = 16384;
+
+// Only the Latin letters of the titles matter; lowering them alone keeps the
+// test independent of the process locale.
+std::wstring LowerAscii(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+int32_t RoundHalfAway(double v) {
+  return static_cast<int32_t>(std::lround(v));
+}
+
+void HideCue(AppState& state, PanelHost& host) {
+  host.HideCue();
+  state.cueVisible = false;
+}
+
+}  // namespace
+
+bool IsGameWindowTitle(const std::wstring& title) {
+  const std::wstring lower = LowerAscii(title.substr(0, 255));
+  return lower.find(L"warcraft iii") != std::wstring::npos || lower.find(L"魔兽争霸 iii") != std::wstring::npos ||
+         lower == L"warcraft";
+}
+
+WindowId FindGameWindow(WindowSystem& windows) {
+  for (const TopLevelWindow& w : windows.TopLevelWindows()) {
+    if (!w.visible || w.owned || !IsGameWindowTitle(w.title)) continue;
+    if (windows.IsMinimised(w.id)) return w.id;
+    const ClientSize size = windows.ClientSizeOf(w.id);
+    if (size.width >= 400 && size.height >= 300) return w.id;
+  }
+  return 0;
+}
+
+std::optional<ScreenRect> GetClientRectOnScreen(WindowSystem& windows, WindowId window) {
+  if (window == 0) return std::nullopt;
+  std::optional<ScreenRect> r = windows.ClientRectOnScreen(window);
+  if (!r || r->Width() <= 0 || r->Height() <= 0) return std::nullopt;
+  return r;
+}
+
+PixelImage CaptureScreenRect(WindowSystem& windows, const ScreenRect& area) {
+  if (area.Width() < 1 || area.Width() > kMaxCaptureSide || area.Height() < 1 || area.Height() > kMaxCaptureSide) {
+    return PixelImage{};
+  }
+  PixelImage image = windows.CaptureScreen(area);
+  if (!image.IsValid() || image.width != area.Width() || image.height != area.Height()) return PixelImage{};
+  return image;
+}
+
+bool PanelCoversRect(WindowSystem& windows, const ScreenRect& area) {
+  return windows.PanelVisible() && Intersects(windows.PanelWindowRect(), area);
+}
+
+ScreenRect CaptureArea(const ScreenRect& client, const GridGeometry& grid) {
+  const int32_t w = client.Width(), h = client.Height();
+  const CellRectangle r0 = CellRect(w, h, 0, grid);
+  const CellRectangle r11 = CellRect(w, h, 11, grid);
+  const int32_t mx = static_cast<int32_t>(w * 0.008);
+  const int32_t my = static_cast<int32_t>(h * 0.008);
+  return ScreenRect{client.left + std::min(r0.left, r11.left) - mx, client.top + std::min(r0.top, r11.top) - my,
+                    client.left + std::min(w, std::max(r0.right, r11.right) + mx),
+                    client.top + std::min(h, std::max(r0.bottom, r11.bottom) + my)};
+}
+
+void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool force) {
+  if (state.screenshotTestMode || state.capturePaused) return;
+  if (LocalPlayerHasPicked(state.session)) return;
+  if (windows.PanelMinimised() && state.roomSnapshot.roomCode.empty()) return;
+
+  const WindowId game = FindGameWindow(windows);
+  if (game != state.gameWindow) {
+    HideCue(state, host);
+    state.gameWindow = game;
+    state.lastFrameHash = 0;
+    state.sameFrameCount = 0;
+    state.panelPlacedByUser = false;
+    state.candidateSignature.clear();
+    state.currentDetection.slots.clear();
+    state.cueTarget = -1;
+    host.RefitPanel();
+  }
+  if (game == 0) {
+    SetStatus(state, host, L"等待 Warcraft III 窗口", L"打开游戏，或使用“截图测试”查看识别效果。", false);
+    return;
+  }
+  if (windows.IsMinimised(game)) {
+    HideCue(state, host);
+    SetStatus(state, host, L"游戏已最小化 · 数据未更新", L"请恢复游戏，并让候选英雄保持可见。", false);
+    return;
+  }
+  if (windows.ForegroundWindow() != game) {
+    HideCue(state, host);
+    SetStatus(state, host, L"游戏不在前台 · 暂停采集", L"保留上次结果；返回游戏后恢复。其他窗口遮挡会影响截图。",
+              false);
+    return;
+  }
+  const std::optional<ScreenRect> client = GetClientRectOnScreen(windows, game);
+  if (!client) return;
+  state.gameClientRect = *client;
+
+  // A minimised panel keeps its restored place: moving it would move its icon.
+  if (!state.panelPlacedByUser && !windows.PanelMinimised()) {
+    const int32_t left = client->left + RoundHalfAway(20 * state.uiScale);
+    const int32_t top = client->top + RoundHalfAway(60 * state.uiScale);
+    const ScreenRect now = windows.PanelWindowRect();
+    if (now.left != left || now.top != top) windows.MovePanel(left, top);
+  }
+
+  const ScreenRect area = CaptureArea(*client, state.currentGrid);
+  if (area.IsEmpty() || !(Intersect(area, *client) == area)) {
+    SetStatus(state, host, L"采样范围超出游戏窗口", L"请点击“校准位置”，重新框选右下角前两行。", false);
+    return;
+  }
+  if (PanelCoversRect(windows, area)) {
+    SetStatus(state, host, L"浮窗挡住了采样区域", L"拖动浮窗标题，移开右下角命令栏。", false);
+    return;
+  }
+  const PixelImage image = CaptureScreenRect(windows, area);
+  if (!image.IsValid()) {
+    SetStatus(state, host, L"截图失败", L"请使用窗口或无边框模式，并检查 Windows 截图权限。", false);
+    return;
+  }
+
+  const uint64_t hash = FrameHash(image);
+  if (hash == state.lastFrameHash) {
+    const int32_t before = state.sameFrameCount;
+    state.sameFrameCount = before + 1;
+    if (!force && before != 0 && (before + 1) % 20 != 0) return;
+  } else {
+    state.lastFrameHash = hash;
+    state.sameFrameCount = 0;
+    if (!force) return;
+  }
+
+  // The grid's fractions refer to the whole client area, so the capture goes
+  // back to its place on a client-sized canvas.
+  PixelImage canvas;
+  canvas.width = client->Width();
+  canvas.height = client->Height();
+  canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
+  const int32_t dx = area.left - client->left, dy = area.top - client->top;
+  for (int32_t y = 0; y < image.height; ++y) {
+    std::copy_n(image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width, image.width,
+                canvas.pixels.begin() + static_cast<ptrdiff_t>(y + dy) * canvas.width + dx);
+  }
+  DetectionResult result = DetectSlots(canvas, state.currentGrid);
+  if (result.slots.empty()) {
+    HideCue(state, host);
+    state.currentDetection.slots.clear();
+    state.cueTarget = -1;
+    host.RefitPanel();
+    SetStatus(state, host, L"没有检测到候选头像", L"确认选中能量环；空槽会保留原位置。", false);
+    return;
+  }
+  ApplyDetectionResult(state, host, std::move(result), L"实时截图");
+}
+
+}  // namespace tovra
