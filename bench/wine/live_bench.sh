@@ -30,10 +30,7 @@ trap 'live_down; rm -rf "$LIVE_WORK"' EXIT
 
 "$root/build/native/make_screenshot" "$LIVE_WORK/a.png" --cells 0,1,2,3,4 --seed 11
 "$root/build/native/make_screenshot" "$LIVE_WORK/b.png" --cells 0,1,5 --seed 12
-live_configure || exit 2
-game_start game "$LIVE_WORK/a.png"
-await 30 probe rect game >/dev/null || { echo "the fake game did not come up" >&2; exit 2; }
-tovra_start
+live_bring_up "$LIVE_WORK/a.png" || exit 2
 if ! await 30 status_is "实时截图 · 截到 5 个英雄槽"; then
   echo "tovra.exe did not capture the fake game: '$(status_title)'" >&2
   exit 2

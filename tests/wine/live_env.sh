@@ -71,6 +71,15 @@ tovra_start() {
   tovra_pid=$!
 }
 
+# A configured start of tovra.exe beside the fake game "game" showing IMAGE.
+live_bring_up() {  # IMAGE
+  live_configure || { echo "log_sim failed" >&2; return 1; }
+  game_start game "$1"
+  await 30 probe rect game >/dev/null || { echo "the fake game did not come up" >&2; return 1; }
+  tovra_start
+  await 30 probe rect panel >/dev/null || { echo "tovra.exe showed no panel" >&2; return 1; }
+}
+
 # await SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
 await() {
   local deadline=$((SECONDS + $1))

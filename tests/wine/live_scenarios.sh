@@ -26,7 +26,6 @@ work="$LIVE_WORK"
 "$native/make_screenshot" "$work/b.png" --cells 0,1,5 --seed 12
 "$native/make_screenshot" "$work/c.png" --size 1600x900 --cells 0,1,2,3,4,5,6,7 --seed 13
 "$native/make_screenshot" "$work/other.png" --size 400x300 --flat 506070
-live_configure || { echo "log_sim failed" >&2; exit 1; }
 ini="$(live_ini)"
 cell() { probe cell "$@" | tr ' ' ','; }  # W H INDEX [GRID] -> l,t,r,b
 cells_arg() {  # W H [GRID] SLOT... -> SLOT=l,t,r,b ...
@@ -61,10 +60,7 @@ menu_item() {  # i: open the menu, then click item i
 live_five="实时截图 · 截到 5 个英雄槽"
 live_three="实时截图 · 截到 3 个英雄槽"
 
-game_start game "$work/a.png"
-await 30 probe rect game >/dev/null || { echo "the fake game did not come up" >&2; exit 1; }
-tovra_start
-await 30 probe rect panel >/dev/null || { echo "no panel" >&2; exit 1; }
+live_bring_up "$work/a.png" || exit 1
 
 # 1. Found, followed and captured at 1920x1080.
 await 15 status_is "$live_five" || fail "first capture: status '$(status_title)'"

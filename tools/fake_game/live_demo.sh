@@ -12,10 +12,7 @@ LIVE_WORK="$(mktemp -d)"
 source "$root/tests/wine/live_env.sh" || exit 1
 trap 'live_down; rm -rf "$LIVE_WORK"' EXIT
 
-live_configure || exit 1
-game_start game "$shot"
-await 30 probe rect game >/dev/null || { echo "live demo: the fake game did not come up" >&2; exit 1; }
-tovra_start
+live_bring_up "$shot" || exit 1
 if ! await 30 status_has "实时截图 · 截到"; then
   echo "live demo: nothing captured, status '$(status_title)'" >&2
   exit 1
