@@ -18,6 +18,14 @@ add_library(tovra_app STATIC
   src/app/animation_tick.cpp
 )
 target_link_libraries(tovra_app PUBLIC tovra_core tovra_room tovra_panel)
+if(WIN32)
+  # The desktop, the cue window and the calibration overlay through user32/gdi32.
+  target_sources(tovra_app PRIVATE
+    src/capture/window_system_win32.cpp
+    src/capture/cue_window_win32.cpp
+    src/capture/calibration_window_win32.cpp)
+  target_link_libraries(tovra_app PUBLIC gdi32 user32)
+endif()
 tovra_warnings(tovra_app)
 
 if(NOT WIN32 AND NOT TOVRA_FUZZ)
@@ -34,4 +42,11 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
   gtest_discover_tests(tovra_app_tests DISCOVERY_TIMEOUT 60)
+endif()
+
+if(WIN32 AND TARGET gtest_main)
+  add_executable(tovra_capture_win32_tests src/capture/window_system_win32_test.cpp)
+  target_link_libraries(tovra_capture_win32_tests PRIVATE tovra_app gtest_main)
+  tovra_warnings(tovra_capture_win32_tests)
+  add_test(NAME capture_win32_desktop COMMAND tovra_capture_win32_tests)
 endif()

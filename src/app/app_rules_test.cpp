@@ -16,16 +16,26 @@ TEST(ParseCommandLineForm, OfflineFormsAndTheirArguments) {
     const wchar_t* screenshot;
     const wchar_t* output;
     const wchar_t* logFolder;
+    bool load, render, parse;
   };
   const Case cases[] = {
-      {{L"tovra.exe"}, false, L"", L"", L""},
-      {{L"tovra.exe", L"--image"}, true, L"", L"", L""},
-      {{L"tovra.exe", L"--image", L"a.png", L"ignored"}, true, L"a.png", L"", L""},
-      {{L"tovra.exe", L"--preview", L"a.png"}, true, L"a.png", L"", L""},
-      {{L"tovra.exe", L"--preview", L"a.png", L"o.bmp"}, true, L"a.png", L"o.bmp", L""},
-      {{L"tovra.exe", L"--preview", L"a.png", L"o.bmp", L"D:\\log", L"x"}, true, L"a.png", L"o.bmp", L"D:\\log"},
-      {{L"tovra.exe", L"--Preview", L"a.png", L"o.bmp"}, false, L"", L"", L""},
-      {{L"tovra.exe", L"-image", L"a.png"}, false, L"", L"", L""},
+      {{L"tovra.exe"}, false, L"", L"", L"", false, false, false},
+      {{L"tovra.exe", L"--image"}, true, L"", L"", L"", false, false, false},
+      {{L"tovra.exe", L"--image", L"a.png", L"ignored"}, true, L"a.png", L"", L"", true, false, false},
+      {{L"tovra.exe", L"--preview", L"a.png"}, true, L"a.png", L"", L"", true, false, false},
+      {{L"tovra.exe", L"--preview", L"a.png", L"o.bmp"}, true, L"a.png", L"o.bmp", L"", true, true, false},
+      {{L"tovra.exe", L"--preview", L"a.png", L"o.bmp", L"D:\\log", L"x"},
+       true,
+       L"a.png",
+       L"o.bmp",
+       L"D:\\log",
+       true,
+       true,
+       true},
+      {{L"tovra.exe", L"--preview", L"", L"o.bmp"}, true, L"", L"o.bmp", L"", true, true, false},
+      {{L"tovra.exe", L"--preview", L"a.png", L""}, true, L"a.png", L"", L"", true, true, false},
+      {{L"tovra.exe", L"--Preview", L"a.png", L"o.bmp"}, false, L"", L"", L"", false, false, false},
+      {{L"tovra.exe", L"-image", L"a.png"}, false, L"", L"", L"", false, false, false},
   };
   for (const Case& c : cases) {
     const CommandLineForm f = ParseCommandLineForm(c.args);
@@ -33,6 +43,9 @@ TEST(ParseCommandLineForm, OfflineFormsAndTheirArguments) {
     EXPECT_EQ(f.screenshot, c.screenshot);
     EXPECT_EQ(f.previewOutput, c.output);
     EXPECT_EQ(f.previewLogFolder, c.logFolder);
+    EXPECT_EQ(f.loadScreenshot, c.load) << c.args.size();
+    EXPECT_EQ(f.renderPreview, c.render) << c.args.size();
+    EXPECT_EQ(f.parsePreviewLogs, c.parse) << c.args.size();
   }
 }
 

@@ -8,9 +8,12 @@ CommandLineForm ParseCommandLineForm(const std::vector<std::wstring>& args) {
   const bool image = args[1] == L"--image";
   const bool preview = args[1] == L"--preview";
   form.offline = image || preview;
-  if (form.offline && args.size() >= 3) form.screenshot = args[2];
-  if (preview && args.size() >= 4) form.previewOutput = args[3];
-  if (preview && args.size() >= 5) form.previewLogFolder = args[4];
+  form.loadScreenshot = form.offline && args.size() >= 3;
+  form.renderPreview = preview && args.size() >= 4;
+  form.parsePreviewLogs = preview && args.size() >= 5;
+  if (form.loadScreenshot) form.screenshot = args[2];
+  if (form.renderPreview) form.previewOutput = args[3];
+  if (form.parsePreviewLogs) form.previewLogFolder = args[4];
   return form;
 }
 

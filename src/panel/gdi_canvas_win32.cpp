@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "win32/unique_handle.h"
+#include "win32/gdi_handles.h"
 
 namespace tovra::win32 {
 
@@ -11,35 +11,6 @@ namespace {
 static_assert(kTextCenter == DT_CENTER && kTextRight == DT_RIGHT && kTextVCenter == DT_VCENTER &&
               kTextWordBreak == DT_WORDBREAK && kTextSingleLine == DT_SINGLELINE && kTextNoPrefix == DT_NOPREFIX &&
               kTextEndEllipsis == DT_END_ELLIPSIS);
-
-struct GdiObjectTraits {
-  using Handle = HGDIOBJ;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { DeleteObject(h); }
-};
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
-
-struct MemoryDcTraits {
-  using Handle = HDC;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { DeleteDC(h); }
-};
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
-
-// Puts an object into a DC for one scope and puts the previous one back.
-class SelectGuard {
- public:
-  SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-  ~SelectGuard() {
-    if (previous_ != nullptr && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
-  }
-  SelectGuard(const SelectGuard&) = delete;
-  SelectGuard& operator=(const SelectGuard&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
 
 COLORREF ToColorRef(uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -106,6 +77,7 @@ void GdiCanvas::Image(const uint32_t* pixels, int32_t width, int32_t height, con
                       const PanelRect& clip) {
   if (pixels == nullptr || width <= 0 || height <= 0 || dest.Width() <= 0 || dest.Height() <= 0) return;
   const int saved = SaveDC(dc_);
+  if (saved == 0) return;  // without a saved state the clip could not be put back
   IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
   SetStretchBltMode(dc_, HALFTONE);
   SetBrushOrgEx(dc_, 0, 0, nullptr);  // HALFTONE needs the brush origin reset
@@ -131,18 +103,15 @@ void GdiCanvas::Dim(const PanelRect& rect) {
   const int32_t w = rect.Width();
   const int32_t h = rect.Height();
   if (w <= 0 || h <= 0) return;
-  UniqueMemoryDc memory(CreateCompatibleDC(dc_));
-  if (!memory) return;
-  BITMAPINFO info = TopDown32(w, h);
-  void* bits = nullptr;
-  UniqueGdiObject section(CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!section || bits == nullptr) return;
-  SelectGuard guard(memory.Get(), section.Get());
-  BitBlt(memory.Get(), 0, 0, w, h, dc_, rect.left, rect.top, SRCCOPY);
+  // Only a section that really sits in the memory DC may be copied back;
+  // otherwise the DC's default bitmap would land on the panel.
+  DibCanvas copy(dc_, w, h);
+  if (!copy.Ok()) return;
+  if (!BitBlt(copy.Dc(), 0, 0, w, h, dc_, rect.left, rect.top, SRCCOPY)) return;
   GdiFlush();
-  auto* pixels = static_cast<uint32_t*>(bits);
+  uint32_t* pixels = copy.Bits();
   for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i) pixels[i] = DimPixel(pixels[i]);
-  BitBlt(dc_, rect.left, rect.top, w, h, memory.Get(), 0, 0, SRCCOPY);
+  BitBlt(dc_, rect.left, rect.top, w, h, copy.Dc(), 0, 0, SRCCOPY);
 }
 
 void GdiCanvas::Checkbox(const PanelRect& box, bool checked) {

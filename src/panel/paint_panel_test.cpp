@@ -307,8 +307,7 @@ TEST(PaintPanel, RightStatusLineChoices) {
     uint32_t colour;
   } cases[] = {
       {"highlighted line wins", "ABCD1234", "x", true, kNow + 1, L"收到队友选择提示", 0xF6CC75u},
-      {"highlight expired", "ABCD1234", "x", true, kNow, L"房间 ABCD1234 · 0/5 · 点击队友头像发送提示",
-       0x9BD7ADu},
+      {"highlight expired", "ABCD1234", "x", true, kNow, L"房间 ABCD1234 · 0/5 · 点击队友头像发送提示", 0x9BD7ADu},
       {"code, not connected", "ABCD1234", "正在连接房间…", false, 0, L"正在连接房间…", 0xB5C1B9u},
       {"no code, status", "", "房间不存在", false, 0, L"房间不存在", 0xB5C1B9u},
       {"no code, no status", "", "", false, 0, L"菜单 → 联机房间 · 创建或输入房间码", 0xB5C1B9u},

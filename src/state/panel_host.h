@@ -18,6 +18,8 @@ class PanelHost {
   // Places the caption-band checkboxes and gives them the current check state.
   virtual void LayoutPanelControls() {}
   virtual uint64_t Now() = 0;  // system tick count, ms
+  // The status lines changed; the window mirrors them for outside readers.
+  virtual void StatusChanged() {}
 };
 
 }  // namespace tovra

@@ -9,7 +9,9 @@ void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, cons
   state.statusTitle = title;
   state.statusDetail = detail;
   state.statusIsLiveResult = isLiveResult;
-  if (!same) host.Repaint();
+  if (same) return;
+  host.StatusChanged();
+  host.Repaint();
 }
 
 void ClearCue(AppState& state, PanelHost& host) {

@@ -1,0 +1,306 @@
+// The main window "TovraLocal": its messages, its double-buffered paint and
+// the preview render.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/animation_tick.h"
+#include "app/display_settings.h"
+#include "app/main_tick.h"
+#include "app/panel_window_rules.h"
+#include "app/preview_bmp.h"
+#include "app/shell_win32.h"
+#include "app/window_commands.h"
+#include "panel/gdi_canvas_win32.h"
+#include "panel/panel_layout.h"
+
+namespace tovra {
+namespace {
+
+constexpr UINT_PTR kMainTimer = 1;
+constexpr UINT_PTR kAnimationTimer = 2;
+
+bool ClientAnimationsOn() {
+  BOOL on = TRUE;
+  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return true;
+  return on != FALSE;
+}
+
+}  // namespace
+
+void Shell::LayoutPanelControls() {
+  if (!rerollCheckbox_ && !skinCheckbox_) return;
+  const int32_t h = RoundHalfAway(std::min(state_.panelHeightScale, state_.panelWidthScale) * 12 * state_.uiScale);
+  win32::UniqueGdiObject previous;
+  bool fontCreated = false;
+  if (!checkboxFont_ || checkboxFontHeight_ != h) {
+    // The old font stays alive until the controls hold the new one.
+    previous = std::move(checkboxFont_);
+    checkboxFont_.Reset(CreateFontW(-h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
+    checkboxFontHeight_ = h;
+    fontCreated = true;
+  }
+  const struct {
+    HWND box;
+    PanelRect area;
+    bool checked;
+  } boxes[] = {{rerollCheckbox_, kRerollCheckboxArea, state_.showRerollRow},
+               {skinCheckbox_, kSkinCheckboxArea, state_.showSkinRow}};
+  for (const auto& b : boxes) {
+    if (!b.box) continue;
+    const PanelRect r = ScaleRect(state_, b.area);
+    RECT now{};
+    GetWindowRect(b.box, &now);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&now), 2);
+    if (now.left != r.left || now.top != r.top || now.right != r.right || now.bottom != r.bottom) {
+      SetWindowPos(b.box, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (fontCreated) SendMessageW(b.box, WM_SETFONT, reinterpret_cast<WPARAM>(checkboxFont_.Get()), TRUE);
+    const bool checked = SendMessageW(b.box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (checked != b.checked) SendMessageW(b.box, BM_SETCHECK, b.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
+
+void Shell::RefitPanel() {
+  LayoutPanelControls();
+  if (IsIconic(window_)) return;
+  const int32_t logical = PanelLogicalHeight(state_);
+  RECT work{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    state_.panelHeightScale = FitHeightScale(state_.panelHeightScale, logical, state_.uiScale, work.bottom - work.top);
+  }
+  const PixelSize size = PanelWindowSize(state_.panelWidthScale, state_.panelHeightScale, logical, state_.uiScale);
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOACTIVATE);
+  Repaint();
+}
+
+void Shell::PaintInto(HDC dc, int32_t width, int32_t height) {
+  win32::GdiCanvas canvas(dc);
+  PanelSurface surface;
+  surface.width = width;
+  surface.height = height;
+  surface.rerollCheckboxControl = rerollCheckbox_ != nullptr;
+  surface.skinCheckboxControl = skinCheckbox_ != nullptr;
+  PaintPanel(canvas, state_, GetTickCount64(), surface, paintCache_);
+}
+
+void Shell::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window_, &ps);
+  if (dc != nullptr) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int w = client.right, h = client.bottom;
+    win32::DibCanvas buffer(dc, w, h);
+    if (buffer.Ok()) {
+      PaintInto(buffer.Dc(), w, h);
+      for (HWND box : {rerollCheckbox_, skinCheckbox_}) {
+        if (!box || !IsWindowVisible(box)) continue;
+        RECT r{};
+        GetWindowRect(box, &r);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+        ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+      }
+      BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY);
+    }
+  }
+  EndPaint(window_, &ps);
+}
+
+void Shell::RenderPanelPreview(const std::wstring& path) {
+  const int32_t w = RoundHalfAway(state_.uiScale * 1120);
+  const int32_t h = RoundHalfAway(PanelLogicalHeight(state_) * state_.uiScale);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  win32::WindowDc windowDc(window_);
+  if (!windowDc) return;
+  win32::DibCanvas section(windowDc.Get(), w, h);
+  if (!section.Ok()) return;
+  PaintInto(section.Dc(), w, h);
+  GdiFlush();
+  std::memcpy(pixels.data(), section.Bits(), pixels.size() * 4);
+  WritePreviewBmp(path, w, h, pixels);
+}
+
+void Shell::OnTray(LPARAM mouse) {
+  switch (TrayActionFor(LOWORD(mouse))) {
+    case TrayAction::kShowPanel:
+      ShowPanel(state_, *this);
+      break;
+    case TrayAction::kMenu: {
+      POINT at{};
+      GetCursorPos(&at);
+      win32::UniqueMenu menu(CreatePopupMenu());
+      if (!menu) break;
+      AppendMenuW(menu.Get(), MF_STRING, kTrayMenuShow, L"显示窗口");
+      AppendMenuW(menu.Get(), MF_STRING, kTrayMenuExit, L"退出");
+      SetForegroundWindow(window_);
+      const int chosen = TrackPopupMenu(menu.Get(), TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, window_, nullptr);
+      menu.Reset();
+      PostMessageW(window_, WM_NULL, 0, 0);
+      RunTrayMenuChoice(state_, *this, chosen);
+      break;
+    }
+    case TrayAction::kNone:
+      break;
+  }
+}
+
+void Shell::OnTimer(WPARAM id) {
+  if (id == kMainTimer) {
+    MainTick(
+        state_, [this](GameSession& s, int32_t& g) { return monitor_.TakeSnapshot(s, g); }, *this);
+  } else if (id == kAnimationTimer) {
+    for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
+      const RECT r{strip.left, strip.top, strip.right, strip.bottom};
+      InvalidateRect(window_, &r, FALSE);
+    }
+  }
+}
+
+LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
+  if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
+    AddTrayIcon();
+    return 0;
+  }
+  switch (message) {
+    case WM_DESTROY:
+      Shutdown();
+      return 0;
+    case WM_SIZE:
+      if (w == SIZE_MINIMIZED) {
+        HideCue();
+        state_.cueVisible = false;
+      } else if (state_.userResizing) {
+        const PanelScales s = ScalesForClientSize(LOWORD(l), HIWORD(l), PanelLogicalHeight(state_), state_.uiScale);
+        state_.panelWidthScale = s.width;
+        state_.panelHeightScale = s.height;
+        LayoutPanelControls();
+        Repaint();
+      }
+      return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETTINGCHANGE:
+      state_.animationsEnabled = ClientAnimationsOn();
+      Repaint();
+      return 0;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_GETMINMAXINFO: {
+      const PixelSize min = PanelMinimumTrackSize(PanelLogicalHeight(state_), state_.uiScale);
+      auto* info = reinterpret_cast<MINMAXINFO*>(l);
+      info->ptMinTrackSize = POINT{min.width, min.height};
+      return 0;
+    }
+    case WM_NCCALCSIZE:
+      if (w) return 0;
+      break;
+    case WM_NCHITTEST: {
+      POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+      ScreenToClient(window_, &p);
+      RECT c{};
+      GetClientRect(window_, &c);
+      static const LRESULT kCodes[] = {HTCLIENT, HTCAPTION, HTLEFT,     HTRIGHT,      HTTOP,
+                                       HTBOTTOM, HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT};
+      return kCodes[static_cast<int>(
+          PanelHitTest(p.x, p.y, c.right, c.bottom, state_.panelWidthScale, state_.panelHeightScale, state_.uiScale))];
+    }
+    case WM_COMMAND:
+      if (HIWORD(w) == 0 && (LOWORD(w) == kRerollCheckboxId || LOWORD(w) == kSkinCheckboxId)) {
+        const HWND box = LOWORD(w) == kRerollCheckboxId ? rerollCheckbox_ : skinCheckbox_;
+        SetRowVisible(state_, *this, store_, LOWORD(w) == kRerollCheckboxId ? 0 : 1,
+                      SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      OnTimer(w);
+      return 0;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(w);
+      SetTextColor(dc, RGB(238, 242, 238));
+      SetBkColor(dc, RGB(22, 27, 27));
+      if (!controlBrush_) controlBrush_.Reset(CreateSolidBrush(RGB(22, 27, 27)));
+      return reinterpret_cast<LRESULT>(controlBrush_.Get());
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(l);
+      if (header->hwndFrom == tooltipWindow_ && header->code == TTN_GETDISPINFOW) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
+        for (const SlotImage& slot : state_.currentDetection.slots) {
+          if (static_cast<UINT_PTR>(slot.slot + 1) != header->idFrom) continue;
+          tooltipText_ = L"候选槽位 " + std::to_wstring(header->idFrom) +
+                         L"\n使用游戏原始截图，不做图库匹配。点击只显示位置提示框。";
+          info->lpszText = tooltipText_.data();
+          break;
+        }
+        return 0;
+      }
+      break;
+    }
+    case WM_LBUTTONUP:
+      HandlePanelClick(state_, *this, static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+      return 0;
+    case WM_SIZING:
+      state_.userResizing = true;
+      return TRUE;
+    case WM_ENTERSIZEMOVE:
+      state_.panelPlacedByUser = true;
+      return 0;
+    case WM_EXITSIZEMOVE:
+      state_.userResizing = false;
+      return 0;
+    case WM_DPICHANGED: {
+      state_.uiScale = HIWORD(w) / 96.0;
+      const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      const PixelSize size =
+          PanelWindowSize(state_.panelWidthScale, state_.panelHeightScale, PanelLogicalHeight(state_), state_.uiScale);
+      SetWindowPos(window_, HWND_TOPMOST, suggested->left, suggested->top, size.width, size.height, SWP_NOACTIVATE);
+      LayoutPanelControls();
+      return 0;
+    }
+    case WM_HOTKEY:
+      HandleHotkey(state_, *this, static_cast<int32_t>(w));
+      return 0;
+    case kTrayMessage:
+      OnTray(l);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, w, l);
+}
+
+LRESULT CALLBACK Shell::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+  }
+  auto* shell = reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    // The last message: nothing may reach the shell through this window again.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (shell != nullptr) shell->window_ = nullptr;
+    return DefWindowProcW(window, message, w, l);
+  }
+  if (shell != nullptr) {
+    try {
+      // Messages arrive during CreateWindowExW, before it returns the handle.
+      shell->window_ = window;
+      return shell->Handle(message, w, l);
+    } catch (...) {
+      // A window procedure must never let an exception reach the system.
+    }
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace tovra

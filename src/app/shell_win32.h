@@ -1,0 +1,110 @@
+#pragma once
+// The Win32 shell of the panel: it owns the windows and the workers and
+// makes the platform calls that the portable rules ask for. Start-up and the
+// commands are in app_shell_win32.cpp, the main window's messages and paint
+// in main_window_win32.cpp.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/panel_click.h"
+#include "capture/calibration.h"
+#include "capture/calibration_window_win32.h"
+#include "capture/cue_window_win32.h"
+#include "capture/window_system_win32.h"
+#include "app/settings_store_win32.h"
+#include "logmon/log_monitor.h"
+#include "panel/paint_panel.h"
+#include "room/room_session.h"
+#include "state/app_state.h"
+#include "win32/gdi_handles.h"
+
+namespace tovra {
+
+inline constexpr UINT kTrayMessage = 0x8011;
+inline constexpr int kRerollCheckboxId = 4201;
+inline constexpr int kSkinCheckboxId = 4202;
+inline constexpr int kStatusControlId = 4203;
+
+class Shell final : public PanelCommands, public CalibrationHost {
+ public:
+  Shell(HINSTANCE instance, HeroCatalog& catalog);
+  // Destroys whatever windows still exist, so that no message reaches a
+  // shell being unwound (a start-up failure shows its error box afterwards).
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  int Run(const std::vector<std::wstring>& args);
+
+  // PanelHost
+  void Repaint() override;
+  void RefitPanel() override;
+  void HideCue() override;
+  void UpdateCueOverlay() override;
+  void MinimisePanel() override;
+  void LayoutPanelControls() override;
+  uint64_t Now() override { return GetTickCount64(); }
+  void StatusChanged() override;
+
+  // PanelCommands
+  void ClosePanel() override;
+  void OpenTestScreenshotDialog() override;
+  bool ChangePlatformPath() override;
+  void ReloadSettings() override;
+  void StartCalibration() override;
+  bool CalibrationOpen() override { return calibration_.IsOpen(); }
+  WindowSystem& Windows() override { return windows_; }
+  void HideMainWindow() override;
+  void ShowMainWindowNoActivate() override;
+  void RestoreAndActivateMainWindow() override;
+  void MinimiseMainWindow() override;
+  void RepaintCue() override;
+
+  // CalibrationHost
+  void OpenCalibrationOverlay() override { calibration_.Open(); }
+  void CloseCalibrationOverlay() override { calibration_.Close(); }
+  void SaveGrid(const GridGeometry& grid) override;
+  void RepaintCalibration() override { calibration_.Repaint(); }
+
+  static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
+
+ private:
+  void CreateMainWindow(bool withTray);
+  void AddTrayIcon();
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  void Paint();
+  void PaintInto(HDC dc, int32_t width, int32_t height);
+  void RenderPanelPreview(const std::wstring& path);
+  void Shutdown();
+  void OnTray(LPARAM mouse);
+  void OnTimer(WPARAM id);
+
+  HINSTANCE instance_;
+  AppState state_;
+  LogMonitor monitor_;
+  RoomSession room_;
+  IniSettingsStore store_;
+  PanelPaintCache paintCache_;
+  Win32WindowSystem windows_;
+  // Declared before the windows that use them, so they go last.
+  win32::UniqueIcon largeIcon_;
+  win32::UniqueIcon smallIcon_;
+  win32::UniqueGdiObject checkboxFont_;
+  win32::UniqueGdiObject controlBrush_;
+  std::unique_ptr<Win32CueWindow> cue_;
+  Win32CalibrationOverlay calibration_;
+  HWND window_ = nullptr;
+  HWND tooltipWindow_ = nullptr;
+  HWND rerollCheckbox_ = nullptr;
+  HWND skinCheckbox_ = nullptr;
+  HWND statusControl_ = nullptr;
+  int32_t checkboxFontHeight_ = 0;
+  UINT taskbarCreatedMessage_ = 0;
+  bool tearingDown_ = false;  // the destructor, not the user, destroys the window
+  std::wstring tooltipText_;  // outlives the notification that asked for it
+};
+
+}  // namespace tovra

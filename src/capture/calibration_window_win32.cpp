@@ -1,0 +1,124 @@
+#include "capture/calibration_window_win32.h"
+
+#include "capture/calibration_paint.h"
+#include "panel/gdi_canvas_win32.h"
+#include "win32/gdi_handles.h"
+
+namespace tovra {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TovraHeroCalibration";
+
+}  // namespace
+
+void Win32CalibrationOverlay::RegisterWindowClass(HINSTANCE instance, HICON icon) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);
+}
+
+Win32CalibrationOverlay::~Win32CalibrationOverlay() {
+  if (window_ != nullptr) {
+    // Gone with its owner: no rule may run on a shell being torn down.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+void Win32CalibrationOverlay::Open() {
+  const ScreenRect& at = state_.calibrationRect;
+  window_ =
+      CreateWindowExW(WS_EX_TOPMOST, kClassName, L"头像区域校准", WS_POPUP, at.left, at.top,
+                      state_.calibrationImage.width, state_.calibrationImage.height, nullptr, nullptr, instance_, this);
+  if (window_ == nullptr) {
+    CalibrationClosed(state_, calibration_);
+    return;
+  }
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  SetFocus(window_);  // so that Esc reaches the overlay
+}
+
+void Win32CalibrationOverlay::Close() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void Win32CalibrationOverlay::Repaint() {
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32CalibrationOverlay::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window_, &ps);
+  if (dc != nullptr) {
+    const int32_t w = state_.calibrationImage.width, h = state_.calibrationImage.height;
+    win32::DibCanvas buffer(dc, w, h);
+    if (buffer.Ok()) {
+      win32::GdiCanvas canvas(buffer.Dc());
+      PaintCalibration(canvas, state_);
+      BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY);
+    }
+  }
+  EndPaint(window_, &ps);
+}
+
+LRESULT Win32CalibrationOverlay::Handle(UINT message, WPARAM w, LPARAM l) {
+  const int32_t x = static_cast<short>(LOWORD(l)), y = static_cast<short>(HIWORD(l));
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      CalibrationButtonDown(state_, x, y);
+      SetCapture(window_);
+      return 0;
+    case WM_MOUSEMOVE:
+      CalibrationMouseMove(state_, calibration_, x, y);
+      return 0;
+    case WM_LBUTTONUP:
+      if (!state_.calibrationDragging) break;
+      ReleaseCapture();
+      FinishCalibration(state_, host_, calibration_, x, y);
+      return 0;
+    case WM_KEYDOWN:
+      if (w == VK_ESCAPE) {
+        DestroyWindow(window_);
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_DESTROY:
+      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);  // nothing after this reaches the rules
+      window_ = nullptr;
+      CalibrationClosed(state_, calibration_);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, w, l);
+}
+
+LRESULT CALLBACK Win32CalibrationOverlay::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32CalibrationOverlay*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self != nullptr) {
+    try {
+      if (self->window_ == nullptr && message != WM_DESTROY) self->window_ = window;
+      if (self->window_ == window) return self->Handle(message, w, l);
+    } catch (...) {
+      // A window procedure never lets an exception reach the system.
+    }
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace tovra

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include "capture/calibration.h"
+
+namespace tovra {
+
+// The full-size overlay "TovraHeroCalibration" over the frozen picture. Its
+// messages go to the portable calibration rules.
+class Win32CalibrationOverlay {
+ public:
+  static void RegisterWindowClass(HINSTANCE instance, HICON icon);
+  Win32CalibrationOverlay(HINSTANCE instance, AppState& state, PanelHost& host, CalibrationHost& calibration)
+      : instance_(instance), state_(state), host_(host), calibration_(calibration) {}
+  ~Win32CalibrationOverlay();
+  Win32CalibrationOverlay(const Win32CalibrationOverlay&) = delete;
+  Win32CalibrationOverlay& operator=(const Win32CalibrationOverlay&) = delete;
+
+  bool IsOpen() const { return window_ != nullptr; }
+  void Open();
+  void Close();
+  void Repaint();
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  void Paint();
+
+  HINSTANCE instance_;
+  AppState& state_;
+  PanelHost& host_;
+  CalibrationHost& calibration_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace tovra

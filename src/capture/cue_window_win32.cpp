@@ -1,0 +1,111 @@
+#include "capture/cue_window_win32.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "win32/gdi_handles.h"
+
+namespace tovra {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TovraHeroCue";
+const COLORREF kColourKey = RGB(1, 2, 3);  // fully transparent through the layered attribute
+
+}  // namespace
+
+void Win32CueWindow::RegisterWindowClass(HINSTANCE instance, HICON icon) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClassName;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("cue class registration failed: " + std::to_string(GetLastError()));
+  }
+}
+
+Win32CueWindow::Win32CueWindow(HINSTANCE instance, const AppState& state) : state_(state) {
+  window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
+                            kClassName, L"游戏内操作提示", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, this);
+  if (window_ == nullptr) throw std::runtime_error("cue window creation failed: " + std::to_string(GetLastError()));
+  if (!SetLayeredWindowAttributes(window_, kColourKey, 0, LWA_COLORKEY)) {
+    const DWORD error = GetLastError();
+    DestroyWindow(window_);
+    window_ = nullptr;
+    throw std::runtime_error("cue transparency setup failed: " + std::to_string(error));
+  }
+}
+
+Win32CueWindow::~Win32CueWindow() {
+  if (window_ != nullptr) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+void Win32CueWindow::Repaint() {
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Win32CueWindow::ShowCueAt(const CuePlacement& place) {
+  SetWindowPos(window_, HWND_TOPMOST, place.x, place.y, place.width, place.height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Win32CueWindow::HideCue() {
+  if (window_ != nullptr) ShowWindow(window_, SW_HIDE);
+}
+
+void Win32CueWindow::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window_, &ps);
+  if (dc != nullptr) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const CuePen pen = CuePenFor(state_.tickCounter, state_.cueTarget, state_.uiScale);
+    win32::UniqueGdiObject framePen(
+        CreatePen(PS_SOLID, pen.width, RGB(pen.rgb >> 16, (pen.rgb >> 8) & 0xFF, pen.rgb & 0xFF)));
+    win32::UniqueGdiObject keyBrush(CreateSolidBrush(kColourKey));
+    if (framePen && keyBrush) {
+      win32::SelectGuard penGuard(dc, framePen.Get());
+      win32::SelectGuard brushGuard(dc, keyBrush.Get());
+      Rectangle(dc, client.left + 1, client.top + 1, client.right - 1, client.bottom - 1);
+    }
+  }
+  EndPaint(window_, &ps);
+}
+
+LRESULT CALLBACK Win32CueWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32CueWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;  // clicks fall through to the game
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(window, &client);
+      win32::UniqueGdiObject key(CreateSolidBrush(kColourKey));
+      if (key) FillRect(reinterpret_cast<HDC>(w), &client, static_cast<HBRUSH>(key.Get()));
+      return 1;
+    }
+    case WM_PAINT:
+      if (self != nullptr && self->window_ == window) {
+        try {
+          self->Paint();
+          return 0;
+        } catch (...) {
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace tovra
