@@ -57,6 +57,13 @@ else
   echo "tovra.exe --preview wrote no file" >&2
 fi
 echo
+echo "### the live game: fake game, captured candidates and the cue (out/live.png)"
+if tools/fake_game/live_demo.sh out/live.png; then
+  echo "wrote out/live.png"
+else
+  echo "the live demo wrote no picture" >&2
+fi
+echo
 echo "Files are in out/."
 if [ -n "$user_display" ]; then
   echo "Opening the live panel in screenshot test mode on $user_display (close it with its × or the tray menu)."

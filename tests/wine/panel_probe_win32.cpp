@@ -4,12 +4,96 @@
 //   panel_probe checkbox-click ID | checkbox-checked ID
 //   panel_probe dialog | dialog-text TEXT | dialog-command ID
 //   panel_probe errorbox        prints the start-up error box's text and closes it
+//   panel_probe status          prints the panel's status ("title\ndetail", control 4203)
+//   panel_probe rect panel|cue|calibration|game
+//                               prints "left top right bottom" of that window;
+//                               exit 0 visible, 1 hidden, 2 none
+//   panel_probe foreground      prints the foreground window's class and title
+//   panel_probe cell W H INDEX [GRID]
+//                               prints the cell's rectangle on a W x H client for
+//                               the default grid or GRID as stored in the settings
+//   panel_probe gdi             prints the number of GDI objects the panel's process holds
+//   panel_probe soak N
+//                               N forced captures (F9), each followed by a full
+//                               repaint, all synchronous; prints the GDI count every
+//                               1000 cycles and the status at the end
 // Exit code 0 means yes / done, 1 no, 2 no such window.
 #include <windows.h>
 #include <shellapi.h>
+#include <winternl.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "common/text_convert.h"
+#include "detect/grid_geometry.h"
+#include "app/settings.h"
+
+namespace {
+
+void PrintUtf8(const std::wstring& text) {
+  std::fputs(tovra::WideToUtf8(text).c_str(), stdout);
+}
+
+std::wstring StatusText(HWND panel) {
+  HWND status = GetDlgItem(panel, 4203);
+  if (status == nullptr) return L"";
+  std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(status)) + 1);
+  GetWindowTextW(status, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
+// The process's GDI handle table is shared read-only with every process, as on
+// Windows: the PEB points at it. A used entry has a non-zero type.
+long GdiObjectCount(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (process == nullptr) return -1;
+  long count = -1;
+  PROCESS_BASIC_INFORMATION info{};
+  if (NtQueryInformationProcess(process, ProcessBasicInformation, &info, sizeof info, nullptr) == 0) {
+    const auto* peb = reinterpret_cast<const char*>(info.PebBaseAddress);
+    uint64_t table = 0;
+    SIZE_T got = 0;
+    // GdiSharedHandleTable sits at 0xF8 in the 64-bit PEB.
+    if (ReadProcessMemory(process, peb + 0xF8, &table, sizeof table, &got) && table != 0) {
+      struct Entry {
+        uint64_t object;
+        uint16_t processId;
+        uint16_t count;
+        uint16_t unique;
+        uint8_t type;
+        uint8_t flags;
+        uint64_t user;
+      };
+      static_assert(sizeof(Entry) == 24);
+      std::vector<Entry> entries(0x10000);
+      if (ReadProcessMemory(process, reinterpret_cast<const void*>(table), entries.data(),
+                            entries.size() * sizeof(Entry), &got)) {
+        count = 0;
+        for (size_t i = 0; i < got / sizeof(Entry); ++i) {
+          if (entries[i].type != 0) ++count;
+        }
+      }
+    }
+  }
+  CloseHandle(process);
+  return count;
+}
+
+HWND FindNamed(const wchar_t* what) {
+  if (std::wcscmp(what, L"panel") == 0) return FindWindowW(L"TovraLocal", L"TOVRA");
+  if (std::wcscmp(what, L"cue") == 0) return FindWindowW(L"TovraHeroCue", nullptr);
+  if (std::wcscmp(what, L"calibration") == 0) return FindWindowW(L"TovraHeroCalibration", nullptr);
+  if (std::wcscmp(what, L"game") == 0) return FindWindowW(L"TovraFakeGame", L"Warcraft III");
+  return nullptr;
+}
+
+}  // namespace
 
 int main() {
   int argc = 0;
@@ -38,8 +122,59 @@ int main() {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return 0;
   }
+  if (std::wcscmp(command, L"rect") == 0 && argc >= 3) {
+    HWND window = FindNamed(argv[2]);
+    if (window == nullptr) return 2;
+    RECT r{};
+    GetWindowRect(window, &r);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return IsWindowVisible(window) && !IsIconic(window) ? 0 : 1;
+  }
+  if (std::wcscmp(command, L"foreground") == 0) {
+    HWND window = GetForegroundWindow();
+    if (window == nullptr) return 2;
+    wchar_t cls[256] = L"", title[256] = L"";
+    GetClassNameW(window, cls, 256);
+    GetWindowTextW(window, title, 256);
+    PrintUtf8(std::wstring(cls) + L" " + title + L"\n");
+    return 0;
+  }
+  if (std::wcscmp(command, L"cell") == 0 && argc >= 5) {
+    tovra::GridGeometry grid = tovra::kDefaultGrid;
+    if (argc >= 6 && !tovra::ParseGridSetting(argv[5], &grid)) return 1;
+    const tovra::CellRectangle r = tovra::CellRect(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), grid);
+    std::printf("%d %d %d %d\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
   HWND panel = FindWindowW(L"TovraLocal", L"TOVRA");
   if (panel == nullptr) return 2;
+  if (std::wcscmp(command, L"status") == 0) {
+    if (GetDlgItem(panel, 4203) == nullptr) return 2;
+    PrintUtf8(StatusText(panel) + L"\n");
+    return 0;
+  }
+  if (std::wcscmp(command, L"gdi") == 0) {
+    const long count = GdiObjectCount(panel);
+    std::printf("%ld\n", count);
+    return count >= 0 ? 0 : 1;
+  }
+  if (std::wcscmp(command, L"soak") == 0 && argc >= 3) {
+    const long cycles = _wtol(argv[2]);
+    for (long i = 0; i < cycles; ++i) {
+      if (i % 1000 == 0) std::printf("cycle %ld gdi %ld\n", i, GdiObjectCount(panel)), std::fflush(stdout);
+      // Sent, not posted: each capture is finished before the repaint, and the
+      // repaint before the next capture.
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(panel, WM_HOTKEY, 2, 0, SMTO_BLOCK, 10000, &result)) return 1;
+      // A sent WM_PAINT paints the invalid region now; a posted one could wait
+      // behind the next capture for ever.
+      RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      if (!SendMessageTimeoutW(panel, WM_PAINT, 0, 0, SMTO_BLOCK, 10000, &result)) return 1;
+    }
+    std::printf("cycle %ld gdi %ld\n", cycles, GdiObjectCount(panel));
+    PrintUtf8(L"status " + StatusText(panel) + L"\n");
+    return 0;
+  }
   const wchar_t* what = command;
   if (std::wcscmp(what, L"hotkey") == 0 && argc >= 3) {
     return PostMessageW(panel, WM_HOTKEY, static_cast<WPARAM>(_wtoi(argv[2])), 0) ? 0 : 1;

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Sourced by the scripts that run tovra.exe beside the fake game: the live
+# scenarios, the live benchmarks and ./run.sh. They share one prefix of their
+# own whose default desktop is a 1920x1080 Wine virtual desktop, so that every
+# program (tovra.exe, fake_game.exe, the probe) lives on one desktop where Wine,
+# not X, decides focus and z-order. The other Wine tests keep their prefix
+# without a virtual desktop.
+#
+# Needs LIVE_BIN (the folder with tovra.exe, fake_game.exe, panel_probe.exe)
+# and LIVE_WORK (a scratch folder) before sourcing.
+_live_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export WINEPREFIX_OVERRIDE="${TOVRA_WINE_ROOT:-$_live_root/build/wine}/live-prefix"
+source "$_live_root/tests/wine/wine_env.sh" || return 1
+if [ ! -f "$WINEPREFIX/.tovra-live-desktop" ]; then
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1920x1080 /f >/dev/null 2>&1
+  touch "$WINEPREFIX/.tovra-live-desktop"
+fi
+
+zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+probe() { wine "$LIVE_BIN/panel_probe.exe" "$@" 2>/dev/null; }
+
+live_ini() {
+  local localappdata
+  localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
+  printf '%s/Tovra/prototype.ini' "$localappdata"
+}
+
+# A configured start: the platform folder is known, so no dialog opens. The
+# simulated game has no picks, so the capture is not switched off by a pick.
+live_configure() {
+  rm -rf "$LIVE_WORK/platform"
+  "$_live_root/build/native/log_sim" "$LIVE_WORK/platform" --picks 0 >/dev/null || return 1
+  local ini
+  ini="$(live_ini)"
+  mkdir -p "$(dirname "$ini")"
+  printf '[platform]\r\nlogRoot=%s\r\n' "$(zpath "$LIVE_WORK/platform/bins/log")" >"$ini"
+}
+
+# game_start NAME IMAGE [fake_game arguments...]: the control file is $LIVE_WORK/NAME.ctl.
+game_start() {
+  local name="$1" image="$2"
+  shift 2
+  rm -f "$LIVE_WORK/$name.ctl" "$LIVE_WORK/$name.ctl.ack"
+  wine "$LIVE_BIN/fake_game.exe" --image "$(zpath "$image")" --control "$(zpath "$LIVE_WORK/$name.ctl")" "$@" \
+    >/dev/null 2>&1 &
+  eval "game_pid_$name=$!"
+}
+
+# game_cmd NAME COMMAND...: runs the commands, waits up to 5 s for their acks;
+# fails unless every one answered "ok".
+game_cmd() {
+  local name="$1"
+  shift
+  local ack="$LIVE_WORK/$name.ctl.ack" before=0 i
+  [ -f "$ack" ] && before=$(wc -l <"$ack")
+  printf '%s\n' "$@" >"$LIVE_WORK/$name.ctl.tmp"
+  mv "$LIVE_WORK/$name.ctl.tmp" "$LIVE_WORK/$name.ctl"
+  for i in $(seq 1 100); do
+    if [ -f "$ack" ] && [ "$(wc -l <"$ack")" -ge $((before + $#)) ]; then
+      ! tail -n $# "$ack" | grep -q '^error '
+      return
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+tovra_start() {
+  wine "$LIVE_BIN/tovra.exe" "$@" >/dev/null 2>&1 &
+  tovra_pid=$!
+}
+
+# A configured start of tovra.exe beside the fake game "game" showing IMAGE.
+live_bring_up() {  # IMAGE
+  live_configure || { echo "log_sim failed" >&2; return 1; }
+  game_start game "$1"
+  await 30 probe rect game >/dev/null || { echo "the fake game did not come up" >&2; return 1; }
+  tovra_start
+  await 30 probe rect panel >/dev/null || { echo "tovra.exe showed no panel" >&2; return 1; }
+}
+
+# await SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
+await() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while :; do
+    "$@" && return 0
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
+status_title() { probe status | head -n 1; }
+status_is() { [ "$(status_title)" = "$1" ]; }
+status_has() { case "$(status_title)" in *"$1"*) return 0 ;; esac; return 1; }
+
+# The Linux pid of a Wine program that this script started, by its command line.
+unix_pid_of() {
+  local p
+  for p in /proc/[0-9]*; do
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q "$1" && { basename "$p"; return 0; }
+  done
+  return 1
+}
+
+# The wineserver of our prefix: it runs in /tmp/.wine-UID/server-DEV-INODE of the prefix.
+wineserver_pid() {
+  local dir p
+  dir="$(printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$dir" ] && [ "$(cat "$p/comm" 2>/dev/null)" = wineserver ] &&
+      { basename "$p"; return 0; }
+  done
+  return 1
+}
+
+# user+system CPU ticks of a pid, from /proc/PID/stat.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+grab() { import -window root "$1" 2>/dev/null; }
+
+# Ends what the script started: the panel and the games by their own close,
+# then the prefix's wineserver (and with it anything left in the prefix).
+live_down() {
+  probe close >/dev/null
+  local v
+  for v in ${!game_pid_*}; do game_cmd "${v#game_pid_}" close >/dev/null 2>&1; done
+  wineserver -k >/dev/null 2>&1 || true
+}

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# tovra.exe in a live game under Wine: a normal, configured start beside the
+# fake game window, driven like a player would (xdotool clicks and drags on the
+# virtual desktop), checked through the panel's status control, window
+# rectangles, prototype.ini and screen grabs.
+#   tests/wine/live_scenarios.sh path/to/tovra.exe
+set -u
+exe="$1"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+native="$root/build/native"
+for tool in make_screenshot log_sim; do
+  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
+done
+LIVE_BIN="$(cd "$(dirname "$exe")" && pwd)"
+LIVE_WORK="$(mktemp -d)"
+source "$root/tests/wine/live_env.sh" || exit 1
+trap 'live_down; rm -rf "$LIVE_WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pixels() { python3 "$root/tests/wine/live_pixels.py" "$@"; }
+work="$LIVE_WORK"
+
+# Three pictures with different candidates; C is smaller than the client, so
+# the default grid sees only black and only a calibrated grid finds its cells.
+"$native/make_screenshot" "$work/a.png" --cells 0,1,2,3,4 --seed 11
+"$native/make_screenshot" "$work/b.png" --cells 0,1,5 --seed 12
+"$native/make_screenshot" "$work/c.png" --size 1600x900 --cells 0,1,2,3,4,5,6,7 --seed 13
+"$native/make_screenshot" "$work/other.png" --size 400x300 --flat 506070
+ini="$(live_ini)"
+cell() { probe cell "$@" | tr ' ' ','; }  # W H INDEX [GRID] -> l,t,r,b
+cells_arg() {  # W H [GRID] SLOT... -> SLOT=l,t,r,b ...
+  local w="$1" h="$2" grid="$3"
+  shift 3
+  local s
+  for s in "$@"; do printf '%s=%s ' "$s" "$(cell "$w" "$h" "$s" $grid)"; done
+}
+panel_xy() { probe rect panel | awk '{ print $1, $2 }'; }
+# Panel-relative points in logical units, at 96 DPI.
+click_panel() {  # x y
+  local px py
+  read -r px py <<<"$(panel_xy)"
+  xdotool mousemove $((px + $1)) $((py + $2)) click 1
+}
+drag() {  # x1 y1 x2 y2: a real drag, with moves in between as a hand makes them
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.15
+  local i
+  for i in 1 2 3 4; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
+    sleep 0.05
+  done
+  sleep 0.15
+  xdotool mouseup 1
+}
+menu_item() {  # i: open the menu, then click item i
+  click_panel 998 20
+  sleep 0.3
+  click_panel 1009 $((42 + 31 * $1 + 15))
+}
+live_five="实时截图 · 截到 5 个英雄槽"
+live_three="实时截图 · 截到 3 个英雄槽"
+
+live_bring_up "$work/a.png" || exit 1
+
+# 1. Found, followed and captured at 1920x1080.
+await 15 status_is "$live_five" || fail "first capture: status '$(status_title)'"
+[ "$(panel_xy)" = "20 60" ] || fail "panel at $(panel_xy), wanted the client's 20,60"
+grab "$work/a-grab.png"
+pixels cells "$work/a-grab.png" "$work/a.png" 20 60 $(cells_arg 1920 1080 "" 0 1 2 3 4) ||
+  fail "the panel's candidates are not the cells of the screenshot"
+game_cmd game "move 40 30" || fail "move the game"
+await 5 test "$(panel_xy)" = "60 90" || fail "after the game moved to 40,30 the panel is at $(panel_xy)"
+game_cmd game "move 0 0"
+await 5 test "$(panel_xy)" = "20 60" || fail "the panel did not follow the game back"
+
+# 2. A changing picture is not detected; once it holds still it is.
+game_cmd game "picture $(zpath "$work/b.png")" "jitter 1468 837 12 6" || fail "jitter"
+for _ in $(seq 1 8); do
+  sleep 0.25
+  status_is "$live_five" || { fail "detected while changing: '$(status_title)'"; break; }
+done
+game_cmd game still
+await 5 status_is "$live_three" || fail "not redetected once still: '$(status_title)'"
+grab "$work/b-grab.png"
+pixels cells "$work/b-grab.png" "$work/b.png" 20 60 $(cells_arg 1920 1080 "" 0 1 5) ||
+  fail "the panel's candidates after the new picture"
+
+# 3. A click on a local candidate cues its cell on the game; a second click drops it.
+click_panel $((714 + 70 + 32)) $((102 + 32))
+if await 5 probe rect cue >/dev/null; then
+  IFS=, read -r l t r b <<<"$(cell 1920 1080 1)"
+  want="$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
+  [ "$(probe rect cue)" = "$want" ] || fail "cue at $(probe rect cue), wanted $want"
+  sleep 0.3
+  grab "$work/cue-grab.png"
+  pixels cue "$work/cue-grab.png" "$work/b.png" $want || fail "the cue as seen on the screen"
+else
+  fail "a click on candidate 1 shows no cue"
+fi
+click_panel $((714 + 70 + 32)) $((102 + 32))
+await 5 eval '! probe rect cue >/dev/null' || fail "a second click leaves the cue shown"
+
+# 4. Another window in front: paused with the candidates kept; back in front: live again.
+game_start other "$work/other.png" --title "记事本" --size 400x300 --pos 200,200
+await 10 probe foreground >/dev/null
+game_cmd other front || fail "the other window did not come to the front"
+await 5 status_is "游戏不在前台 · 暂停采集" || fail "another window in front: '$(status_title)'"
+grab "$work/fg-grab.png"
+pixels cells "$work/fg-grab.png" "$work/b.png" 20 60 $(cells_arg 1920 1080 "" 0 1 5) ||
+  fail "the candidates were not kept while the game is behind"
+game_cmd other close
+game_cmd game front
+await 5 status_is "$live_three" || fail "back in front: '$(status_title)'"
+
+# 5. Minimised.
+game_cmd game minimise
+await 5 status_is "游戏已最小化 · 数据未更新" || fail "minimised: '$(status_title)'"
+game_cmd game restore front
+await 5 status_is "$live_three" || fail "restored: '$(status_title)'"
+
+# 6. Pause from the menu, then resume.
+menu_item 2
+await 5 status_is "监听已暂停 · 保留上次结果" || fail "暂停截图: '$(status_title)'"
+menu_item 2
+await 5 status_is "$live_three" || fail "resumed: '$(status_title)'"
+
+# 7. The panel dragged by its title band over the command card, then away again.
+drag 320 80 1500 840
+await 5 status_is "浮窗挡住了采样区域" || fail "panel over the card: '$(status_title)' at $(panel_xy)"
+read -r px py <<<"$(panel_xy)"
+drag $((px + 300)) $((py + 20)) 320 80
+await 5 status_is "$live_three" || fail "panel moved away: '$(status_title)' at $(panel_xy)"
+
+# 8. Calibration: Esc changes nothing; a drag around C's two top rows is saved and used.
+game_cmd game "picture $(zpath "$work/c.png")"
+await 5 eval '! status_is "$live_three"' || fail "picture C still shows B's result"
+before="$(status_title)"
+menu_item 1
+if await 5 probe rect calibration >/dev/null; then
+  [ "$(probe rect calibration)" = "0 0 1920 1080" ] || fail "calibration overlay at $(probe rect calibration)"
+  probe visible && fail "the panel stays shown during calibration"
+  xdotool key Escape
+  await 5 eval '! probe rect calibration >/dev/null' || fail "Esc did not close the overlay"
+  tr -d '\000\r' <"$ini" | grep -aq '^grid=' && fail "Esc wrote a grid"
+  await 5 probe visible || fail "the panel did not come back after Esc"
+  [ "$(status_title)" = "$before" ] || fail "Esc changed the status to '$(status_title)'"
+else
+  fail "menu item 1 opened no calibration overlay"
+fi
+IFS=, read -r l0 t0 _ _ <<<"$(cell 1600 900 0)"
+IFS=, read -r _ _ r7 b7 <<<"$(cell 1600 900 7)"
+menu_item 1
+if await 5 probe rect calibration >/dev/null; then
+  drag "$l0" "$t0" "$r7" "$b7"
+  await 5 eval '! probe rect calibration >/dev/null' || fail "the overlay stayed after the drag"
+  grid="$(tr -d '\000\r' <"$ini" | grep -a '^grid=' | cut -d= -f2)"
+  # The drag's rectangle as the grid of the whole 1920x1080 client.
+  python3 - "$grid" "$l0" "$t0" "$r7" "$b7" <<'PY' || fail "saved grid '$grid' for the drag $l0,$t0-$r7,$b7"
+import sys
+g = [float(v) for v in sys.argv[1].split(",")]
+l, t, r, b = map(int, sys.argv[2:])
+sx, sy = (r - l) / 3.866 / 1920, (b - t) / 1.945 / 1080
+want = [l / 1920, t / 1080, sx, sy, 0.866 * sx, 0.945 * sy]
+sys.exit(0 if len(g) == 6 and all(abs(a - w) < 1e-5 for a, w in zip(g, want)) else 1)
+PY
+  await 5 status_is "实时截图 · 截到 8 个英雄槽" || fail "after calibration: '$(status_title)'"
+  grab "$work/c-grab.png"
+  pixels cells "$work/c-grab.png" "$work/c.png" 20 60 $(cells_arg 1600 900 "" 0 1 2 3 4 5 6 7) ||
+    fail "the candidates after calibration are not C's cells"
+else
+  fail "the second calibration did not open"
+fi
+
+probe close
+await 10 eval '! kill -0 $tovra_pid 2>/dev/null' || fail "tovra.exe did not end after WM_CLOSE"
+wait "$tovra_pid"; rc=$?
+[ $rc = 0 ] || fail "closing the panel: exit $rc"
+mkdir -p "$root/build/windows" && cp "$work"/*-grab.png "$root/build/windows/" 2>/dev/null
+
+if [ $failures -ne 0 ]; then
+  echo "$failures live scenario check(s) failed" >&2
+  exit 1
+fi
+echo "live scenarios passed"
