@@ -12,7 +12,7 @@ namespace {
 // Bytes decoded at a time while catching up on a file that is far ahead, so
 // the first poll of a large file holds one batch and its records, not the
 // whole file and its text.
-constexpr size_t kBatchBytes = 1u << 20;
+constexpr size_t kBatchBytes = 256u << 10;
 // Enough to tell an append from a rewrite that happens to grow the file.
 constexpr size_t kSeamBytes = 64;
 // The decoding test looks at no more than the first five bytes.
