@@ -1,10 +1,11 @@
 // Writes a platform log tree for a ten-player game, at once or live.
 //   log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]
 //                [--noise-mb M] [--long-lines BYTES] [--live SECONDS]
-//                [--append SECONDS [--append-kb KB]]
+//                [--append SECONDS [--append-kb KB] [--keep]]
 // ROOT is the platform's installation folder; the logs go below ROOT/bins/log.
 // --append keeps the game running afterwards: KB (default 5) of noise lines a
-// second, spread over the three files, for SECONDS.
+// second, spread over the three files, for SECONDS; with --keep it appends to
+// the game already written there instead of writing it again.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +47,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]\n"
                  "               [--noise-mb M] [--long-lines BYTES] [--live SECONDS]\n"
-                 "               [--append SECONDS [--append-kb KB]]\n");
+                 "               [--append SECONDS [--append-kb KB] [--keep]]\n");
     return 2;
   }
   tovra::tools::SimulationOptions o;
   o.root = argv[1];
   double appendSeconds = 0, appendKb = 5;
+  bool keep = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : "";
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
       appendSeconds = std::atof(v), ++i;
     else if (arg == "--append-kb")
       appendKb = std::atof(v), ++i;
+    else if (arg == "--keep")
+      keep = true;
     else {
       std::fprintf(stderr, "log_sim: bad argument %s\n", arg.c_str());
       return 2;
@@ -85,7 +89,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::printf("%s\n", tovra::tools::WriteSimulatedGame(o).c_str());
+    const tovra::tools::SimulatedLogs written = tovra::tools::SimulatedLogPaths(o);
+    if (keep && appendSeconds > 0 && std::ifstream(written.paths[0])) {
+      std::printf("%s\n", written.gameFolder.c_str());
+    } else {
+      std::printf("%s\n", tovra::tools::WriteSimulatedGame(o).c_str());
+    }
     std::fflush(stdout);
     if (appendSeconds > 0) AppendWhileRunning(o, appendSeconds, appendKb);
   } catch (const std::exception& e) {

@@ -10,12 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <stdexcept>
 
 #include "common/text_convert.h"
 #include "logmon/log_location.h"
-#include "logmon/session_report.h"
 #include "logsim/log_simulator.h"
+#include "testing/parse_outcome.h"
 #include "testing/temp_tree.h"
 
 namespace tovra {
@@ -23,22 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  bool raised = false;
-  GameSession session;
-  std::string Describe() const { return raised ? "raised" : FormatSessionJson(session); }
-};
-
-template <typename Parse>
-Outcome Attempt(Parse parse) {
-  Outcome o;
-  try {
-    o.session = parse();
-  } catch (const std::out_of_range&) {
-    o.raised = true;
-  }
-  return o;
-}
+using testing_support::AttemptParse;
+using testing_support::ParseOutcome;
 
 class IncrementalParse : public testing_support::TempTree {
  protected:
@@ -46,10 +31,9 @@ class IncrementalParse : public testing_support::TempTree {
 
   // The kept parse and a fresh one must agree; gives the kept session.
   GameSession ExpectSameAsFresh(const std::string& step) {
-    const Outcome kept = Attempt([&] { return parser_.Parse(LogFolder()); });
-    const Outcome fresh = Attempt([&] { return ParseGameSession(LogFolder()); });
-    EXPECT_EQ(kept.raised, fresh.raised) << step;
-    EXPECT_EQ(kept.session, fresh.session) << step << "\nkept:  " << kept.Describe() << "\nfresh: " << fresh.Describe();
+    const ParseOutcome kept = AttemptParse([&] { return parser_.Parse(LogFolder()); });
+    const ParseOutcome fresh = AttemptParse([&] { return ParseGameSession(LogFolder()); });
+    EXPECT_TRUE(kept == fresh) << step << "\nkept:  " << kept.Describe() << "\nfresh: " << fresh.Describe();
     return kept.session;
   }
 

@@ -14,6 +14,7 @@
 #include "logmon/log_file.h"
 #include "logmon/log_grammar.h"
 #include "logmon/session_model.h"
+#include "logsim/log_simulator.h"
 #include "testing/temp_tree.h"
 
 namespace tovra {
@@ -26,21 +27,7 @@ using Records = std::vector<std::pair<std::wstring, std::wstring>>;
 const std::wstring kDate = L"20240501";
 
 std::string Utf16(const std::wstring& text, bool mark) {
-  std::string out = mark ? "\xFF\xFE" : "";
-  auto unit = [&out](uint32_t u) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  };
-  for (wchar_t c : text) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
+  return (mark ? "\xFF\xFE" : "") + tools::Utf16LittleEndian(WideToUtf8(text));
 }
 
 // Lines every one of which the session model looks at, and one it does not.

@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "logmon/game_session.h"
 #include "logmon/incremental_session_parser.h"
-#include "logmon/session_report.h"
+#include "testing/parse_outcome.h"
 
 namespace {
 
@@ -102,30 +101,13 @@ std::string Chunk(FuzzedDataProvider& in, int file) {
   return in.ConsumeBool() ? piece.substr(0, keep) : piece.substr(keep);
 }
 
-struct Outcome {
-  bool raised = false;
-  tovra::GameSession session;
-};
-
-template <typename Parse>
-Outcome Attempt(Parse parse) {
-  Outcome o;
-  try {
-    o.session = parse();
-  } catch (const std::out_of_range&) {
-    o.raised = true;
-  }
-  return o;
-}
-
 void Compare(tovra::IncrementalSessionParser& parser) {
   const std::wstring folder = (gRoot / "bins" / "log").wstring();
-  const Outcome kept = Attempt([&] { return parser.Parse(folder); });
-  const Outcome fresh = Attempt([&] { return tovra::ParseGameSession(folder); });
-  if (kept.raised == fresh.raised && kept.session == fresh.session) return;
-  std::fprintf(stderr, "kept:  %s\nfresh: %s\n",
-               kept.raised ? "raised" : tovra::FormatSessionJson(kept.session).c_str(),
-               fresh.raised ? "raised" : tovra::FormatSessionJson(fresh.session).c_str());
+  using tovra::testing_support::AttemptParse;
+  const auto kept = AttemptParse([&] { return parser.Parse(folder); });
+  const auto fresh = AttemptParse([&] { return tovra::ParseGameSession(folder); });
+  if (kept == fresh) return;
+  std::fprintf(stderr, "kept:  %s\nfresh: %s\n", kept.Describe().c_str(), fresh.Describe().c_str());
   std::abort();
 }
 

@@ -40,25 +40,6 @@ uint32_t Mix(uint32_t x) {
   return x ^ (x >> 16);
 }
 
-std::string Utf16WithMark(const std::string& utf8) {
-  std::string out;
-  const std::wstring wide = Utf8ToWide(utf8);
-  for (wchar_t c : wide) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    auto unit = [&](uint32_t u) {
-      out.push_back(static_cast<char>(u & 0xFF));
-      out.push_back(static_cast<char>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
 std::string Gbk(const std::string& utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv GBK unavailable");
@@ -211,7 +192,7 @@ std::vector<Line> SortedLines(const SimulationOptions& o) {
 
 // UTF-8 text of whole lines -> the bytes of file i; the DxWorker file opens with its mark.
 std::string Encode(int i, const std::string& text, bool first) {
-  if (i == 1) return (first ? std::string("\xFF\xFE") : std::string()) + Utf16WithMark(text);
+  if (i == 1) return (first ? std::string("\xFF\xFE") : std::string()) + Utf16LittleEndian(text);
   if (i == 2) return Gbk(text);
   return text;
 }
@@ -234,6 +215,25 @@ SimulatedLogs BuildSimulatedGame(const SimulationOptions& o) {
     logs.bytes[i] = Encode(i, text[i], true);
   }
   return logs;
+}
+
+std::string Utf16LittleEndian(const std::string& utf8) {
+  std::string out;
+  const std::wstring wide = Utf8ToWide(utf8);
+  for (wchar_t c : wide) {
+    const uint32_t cp = static_cast<uint32_t>(c);
+    auto unit = [&](uint32_t u) {
+      out.push_back(static_cast<char>(u & 0xFF));
+      out.push_back(static_cast<char>(u >> 8));
+    };
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
 }
 
 SimulatedLogs SimulatedLogPaths(const SimulationOptions& o) {

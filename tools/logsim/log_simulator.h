@@ -40,6 +40,9 @@ struct SimulatedLogs {
 };
 SimulatedLogs BuildSimulatedGame(const SimulationOptions& options);
 
+// UTF-8 text as the platform's UTF-16 little-endian bytes, without a mark.
+std::string Utf16LittleEndian(const std::string& utf8);
+
 // Only where the files go (bytes left empty); touches nothing.
 SimulatedLogs SimulatedLogPaths(const SimulationOptions& options);
 
