@@ -110,7 +110,9 @@ TEST(WindowsLogFileTail, GbkCutAtEveryByteMatchesAWholeRead) {
   const std::wstring date = FileDate(L"Main_0501.log", L"20240501");
   auto whole = [&] {
     std::vector<std::pair<std::wstring, std::wstring>> out;
-    for (const LogRecord& r : ReadLogRecords(path.wstring(), date).records) out.emplace_back(r.key, r.text);
+    for (const LogRecord& r : ReadLogRecords(path.wstring(), date).records) {
+      if (RecordMatters(LogFileKind::kMain, r.text)) out.emplace_back(r.key, r.text);
+    }
     return out;
   };
   auto kept = [](const LogFileTail& tail) {
