@@ -28,7 +28,7 @@ noise=$(python3 -c "print($mib * 0.75)")
 hz=$(getconf CLK_TCK)
 localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
 ini="$localappdata/Tovra/prototype.ini"
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }  # user + system
 # The Linux process that runs the exe (Wine renames it after the exe).
 exe_pid() {
   local name pid
@@ -38,10 +38,12 @@ exe_pid() {
   done
   return 1
 }
+# Our prefix's server (wineserver or wineserver64); other prefixes have their own.
 wineserver_pid() {
   local pid
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "wineserver" ] && { echo "$pid"; return 0; }
+    case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$pid"; return 0; }
   done
   return 1
 }
