@@ -4,41 +4,34 @@
 #include "logmon/log_platform.h"
 
 namespace tovra {
-namespace {
-
-std::wstring Utf16LittleEndian(const std::string& bytes, size_t offset) {
-  const size_t units = (bytes.size() - offset) / 2;
-  std::u16string u16(units, u'\0');
+std::wstring DecodeUtf16LittleEndian(std::string_view bytes) {
+  const size_t units = bytes.size() / 2;
+  auto unit = [&bytes](size_t i) -> char16_t {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  std::wstring out;
+  out.reserve(units);
   for (size_t i = 0; i < units; ++i) {
-    u16[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[offset + 2 * i]) |
-                                   (static_cast<unsigned char>(bytes[offset + 2 * i + 1]) << 8));
-  }
-  if constexpr (sizeof(wchar_t) == 2) {
-    return std::wstring(u16.begin(), u16.end());
-  } else {
-    std::wstring out;
-    out.reserve(units);
-    for (size_t i = 0; i < units; ++i) {
-      const char32_t c = u16[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && u16[i + 1] >= 0xDC00 && u16[i + 1] <= 0xDFFF) {
-        out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (u16[i + 1] - 0xDC00)));
-        ++i;
-      } else {
-        out.push_back(static_cast<wchar_t>(c));
-      }
+    const char32_t c = unit(i);
+    if constexpr (sizeof(wchar_t) == 2) {
+      out.push_back(static_cast<wchar_t>(c));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00)));
+      ++i;
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
     }
-    return out;
   }
+  return out;
 }
-
-}  // namespace
 
 std::wstring DecodeLogBytes(const std::string& bytes) {
   const size_t n = bytes.size();
   if (n >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    return Utf16LittleEndian(bytes, 2);
+    return DecodeUtf16LittleEndian(std::string_view(bytes).substr(2));
   }
-  if (n >= 5 && bytes[1] == 0 && bytes[3] == 0) return Utf16LittleEndian(bytes, 0);
+  if (n >= 5 && bytes[1] == 0 && bytes[3] == 0) return DecodeUtf16LittleEndian(bytes);
   size_t start = 0;
   if (n >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
       static_cast<unsigned char>(bytes[2]) == 0xBF) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovra {
 
@@ -17,5 +18,9 @@ LogFileText ReadLogFile(const std::wstring& path);
 
 // The decoding step alone, on the bytes of one file.
 std::wstring DecodeLogBytes(const std::string& bytes);
+
+// floor(n / 2) little-endian UTF-16 code units; a surrogate pair becomes one
+// character where wchar_t is 32 bits wide, a lone surrogate stays as it is.
+std::wstring DecodeUtf16LittleEndian(std::string_view bytes);
 
 }  // namespace tovra

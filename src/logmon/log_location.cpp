@@ -120,4 +120,17 @@ std::optional<LogFileKind> ClassifyLogFile(const std::wstring& fileName) {
   return std::nullopt;
 }
 
+std::vector<GameLogFile> ListGameLogFiles(const std::wstring& sessionFolder) {
+  std::vector<GameLogFile> files;
+  std::error_code ec;
+  fs::directory_iterator it(ToFsPath(sessionFolder), ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::wstring name = FromFsPath(it->path().filename());
+    if (const std::optional<LogFileKind> kind = ClassifyLogFile(name)) {
+      files.push_back(GameLogFile{FromFsPath(it->path()), std::move(name), *kind});
+    }
+  }
+  return files;
+}
+
 }  // namespace tovra

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra {
 
@@ -23,5 +24,15 @@ std::optional<std::wstring> FindSessionFolder(const std::wstring& logFolder);
 std::wstring SessionDateDigits(const std::wstring& sessionFolder);
 
 std::optional<LogFileKind> ClassifyLogFile(const std::wstring& fileName);
+
+struct GameLogFile {
+  std::wstring path;
+  std::wstring name;
+  LogFileKind kind;
+};
+
+// The game folder's entries that classify as log files, in the order the file
+// system lists them; an enumeration error ends the list quietly.
+std::vector<GameLogFile> ListGameLogFiles(const std::wstring& sessionFolder);
 
 }  // namespace tovra

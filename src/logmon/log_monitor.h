@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "logmon/game_session.h"
+#include "logmon/incremental_session_parser.h"
 
 namespace tovra {
 
@@ -27,7 +28,9 @@ class LogMonitor {
   // and on return. Tests replace it to drive polls one by one.
   using WaitFunction = std::function<void(std::unique_lock<std::mutex>&, std::condition_variable&)>;
 
-  explicit LogMonitor(ParseFunction parse = ParseGameSession, WaitFunction wait = {});
+  // The default parse keeps what it read between polls and reads only what
+  // the platform appended.
+  explicit LogMonitor(ParseFunction parse = IncrementalParseFunction(), WaitFunction wait = {});
   ~LogMonitor();
   LogMonitor(const LogMonitor&) = delete;
   LogMonitor& operator=(const LogMonitor&) = delete;

@@ -18,6 +18,18 @@ std::optional<std::wstring> ExpandEnvironmentReferences(const std::wstring& text
 // validation: what cannot be converted becomes a replacement character.
 std::wstring DecodeAnsiCodePage(const char* data, size_t length);
 
+// What one open log file is right now. volume and index name the file itself,
+// so a file replaced under the same name shows a new identity; lastWrite is in
+// the platform's own units and only ever compared.
+struct LogFileStatus {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+  int64_t lastWrite = 0;
+
+  bool SameFile(const LogFileStatus& other) const { return volume == other.volume && index == other.index; }
+};
+
 // One log file opened for sequential reading, shared so the platform can keep
 // writing, renaming or deleting it while we read.
 class LogFileReader {
@@ -30,6 +42,10 @@ class LogFileReader {
   bool IsOpen() const;
   // Bytes read into buffer; 0 at the end; -1 on a read error.
   int64_t Read(char* buffer, size_t size);
+  // Of the open handle, so it describes the bytes Read will give.
+  std::optional<LogFileStatus> Status() const;
+  // The next Read starts at offset bytes from the beginning.
+  bool Seek(uint64_t offset);
 
  private:
   intptr_t handle_;

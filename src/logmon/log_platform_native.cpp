@@ -1,5 +1,6 @@
 // Native log-monitor services: POSIX files, getenv and iconv.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -82,6 +83,21 @@ int64_t LogFileReader::Read(char* buffer, size_t size) {
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }
+}
+
+std::optional<LogFileStatus> LogFileReader::Status() const {
+  struct stat st {};
+  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  LogFileStatus status;
+  status.volume = static_cast<uint64_t>(st.st_dev);
+  status.index = static_cast<uint64_t>(st.st_ino);
+  status.size = static_cast<uint64_t>(st.st_size);
+  status.lastWrite = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return status;
+}
+
+bool LogFileReader::Seek(uint64_t offset) {
+  return handle_ >= 0 && ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 }  // namespace tovra

@@ -40,25 +40,6 @@ uint32_t Mix(uint32_t x) {
   return x ^ (x >> 16);
 }
 
-std::string Utf16WithMark(const std::string& utf8) {
-  std::string out;
-  const std::wstring wide = Utf8ToWide(utf8);
-  for (wchar_t c : wide) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    auto unit = [&](uint32_t u) {
-      out.push_back(static_cast<char>(u & 0xFF));
-      out.push_back(static_cast<char>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-  }
-  return out;
-}
-
 std::string Gbk(const std::string& utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv GBK unavailable");
@@ -178,37 +159,116 @@ void AddNoise(const SimulationOptions& o, std::vector<Line>& lines) {
   }
 }
 
-}  // namespace
+struct GameFiles {
+  fs::path folder;
+  fs::path files[3];
+};
 
-std::string WriteSimulatedGame(const SimulationOptions& o) {
-  std::vector<Line> lines = Script(o);
-  AddNoise(o, lines);
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.second < b.second; });
-
+GameFiles FolderOf(const SimulationOptions& o) {
   const std::string compactDate = o.date.substr(0, 4) + o.date.substr(5, 2) + o.date.substr(8, 2);
   char folderName[64];
   std::snprintf(folderName, sizeof folderName, "W3L_%s_%02d-00-00", o.date.c_str(), o.startHour);
-  const fs::path game = fs::path(o.root) / "bins" / "log" / o.level1 / folderName;
-  fs::create_directories(game);
-  const fs::path files[] = {game / ("corelog" + o.date.substr(2) + ".log"), game / ("DxWorker.dll_" + o.date + ".log"),
-                            game / ("Main_" + compactDate.substr(4) + "_w3.log")};
-  for (const fs::path& f : files) fs::remove(f);
+  GameFiles g;
+  g.folder = fs::path(o.root) / "bins" / "log" / o.level1 / folderName;
+  g.files[0] = g.folder / ("corelog" + o.date.substr(2) + ".log");
+  g.files[1] = g.folder / ("DxWorker.dll_" + o.date + ".log");
+  g.files[2] = g.folder / ("Main_" + compactDate.substr(4) + "_w3.log");
+  return g;
+}
+
+GameFiles PrepareFolder(const SimulationOptions& o) {
+  const GameFiles g = FolderOf(o);
+  fs::create_directories(g.folder);
+  for (const fs::path& f : g.files) fs::remove(f);
+  return g;
+}
+
+std::vector<Line> SortedLines(const SimulationOptions& o) {
+  std::vector<Line> lines = Script(o);
+  AddNoise(o, lines);
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.second < b.second; });
+  return lines;
+}
+
+// UTF-8 text of whole lines -> the bytes of file i; the DxWorker file opens with its mark.
+std::string Encode(int i, const std::string& text, bool first) {
+  if (i == 1) return (first ? std::string("\xFF\xFE") : std::string()) + Utf16LittleEndian(text);
+  if (i == 2) return Gbk(text);
+  return text;
+}
+
+std::string LineText(const SimulationOptions& o, const Line& line) {
+  // CR LF, as the platform writes on Windows.
+  return Stamp(o, line.family, line.second) + line.text + "\r\n";
+}
+
+}  // namespace
+
+SimulatedLogs BuildSimulatedGame(const SimulationOptions& o) {
+  const GameFiles g = PrepareFolder(o);
+  std::string text[3];
+  for (const Line& line : SortedLines(o)) text[static_cast<int>(line.family)] += LineText(o, line);
+  SimulatedLogs logs;
+  logs.gameFolder = g.folder.string();
+  for (int i = 0; i < 3; ++i) {
+    logs.paths[i] = g.files[i].string();
+    logs.bytes[i] = Encode(i, text[i], true);
+  }
+  return logs;
+}
+
+std::string Utf16LittleEndian(const std::string& utf8) {
+  std::string out;
+  const std::wstring wide = Utf8ToWide(utf8);
+  for (wchar_t c : wide) {
+    const uint32_t cp = static_cast<uint32_t>(c);
+    auto unit = [&](uint32_t u) {
+      out.push_back(static_cast<char>(u & 0xFF));
+      out.push_back(static_cast<char>(u >> 8));
+    };
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+SimulatedLogs SimulatedLogPaths(const SimulationOptions& o) {
+  const GameFiles g = FolderOf(o);
+  SimulatedLogs logs;
+  logs.gameFolder = g.folder.string();
+  for (int i = 0; i < 3; ++i) logs.paths[i] = g.files[i].string();
+  return logs;
+}
+
+std::array<std::string, 3> MoreNoise(const SimulationOptions& o, int second, size_t bytes, uint32_t round) {
+  SimulationOptions noise = o;
+  noise.seed = o.seed * 7919u + round;
+  noise.noiseBytes = bytes * 3;
+  std::vector<Line> lines;
+  AddNoise(noise, lines);
+  std::string text[3];
+  for (Line& line : lines) {
+    line.second = second;
+    text[static_cast<int>(line.family)] += LineText(o, line);
+  }
+  return {Encode(0, text[0], false), Encode(1, text[1], false), Encode(2, text[2], false)};
+}
+
+std::string WriteSimulatedGame(const SimulationOptions& o) {
+  const std::vector<Line> lines = SortedLines(o);
+  const GameFiles g = PrepareFolder(o);
   std::string pending[3];
   bool started[3] = {false, false, false};
   auto flush = [&]() {
     for (int i = 0; i < 3; ++i) {
       if (pending[i].empty() && started[i]) continue;
-      std::string bytes;
-      if (i == 1) {
-        bytes = (started[i] ? std::string() : std::string("\xFF\xFE")) + Utf16WithMark(pending[i]);
-      } else if (i == 2) {
-        bytes = Gbk(pending[i]);
-      } else {
-        bytes = pending[i];
-      }
-      std::ofstream out(files[i], std::ios::binary | std::ios::app);
-      out << bytes;
-      if (!out) throw std::runtime_error("cannot write " + files[i].string());
+      std::ofstream out(g.files[i], std::ios::binary | std::ios::app);
+      out << Encode(i, pending[i], !started[i]);
+      if (!out) throw std::runtime_error("cannot write " + g.files[i].string());
       started[i] = true;
       pending[i].clear();
     }
@@ -224,12 +284,10 @@ std::string WriteSimulatedGame(const SimulationOptions& o) {
       }
       current = line.second;
     }
-    const int i = static_cast<int>(line.family);
-    // CR LF, as the platform writes on Windows.
-    pending[i] += Stamp(o, line.family, line.second) + line.text + "\r\n";
+    pending[static_cast<int>(line.family)] += LineText(o, line);
   }
   flush();
-  return game.string();
+  return g.folder.string();
 }
 
 }  // namespace tovra::tools

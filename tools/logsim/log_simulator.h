@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,5 +28,27 @@ struct SimulationOptions {
 
 // Returns the game folder's path; throws std::runtime_error on a write error.
 std::string WriteSimulatedGame(const SimulationOptions& options);
+
+// The same game in memory, for a caller that writes it piece by piece: the
+// bytes each file holds once the game is over, encoded as the platform writes
+// them (corelog UTF-8, DxWorker UTF-16 with its mark, Main GBK). Creates the
+// game folder, removes the three files and writes nothing.
+struct SimulatedLogs {
+  std::string gameFolder;
+  std::array<std::string, 3> paths;  // corelog, DxWorker, Main
+  std::array<std::string, 3> bytes;
+};
+SimulatedLogs BuildSimulatedGame(const SimulationOptions& options);
+
+// UTF-8 text as the platform's UTF-16 little-endian bytes, without a mark.
+std::string Utf16LittleEndian(const std::string& utf8);
+
+// Only where the files go (bytes left empty); touches nothing.
+SimulatedLogs SimulatedLogPaths(const SimulationOptions& options);
+
+// More of what the platform keeps logging while a game runs: about `bytes` of
+// noise lines for each of the three files, stamped `second` seconds after the
+// game folder was made, encoded for that file (DxWorker without its mark).
+std::array<std::string, 3> MoreNoise(const SimulationOptions& options, int second, size_t bytes, uint32_t round);
 
 }  // namespace tovra::tools
