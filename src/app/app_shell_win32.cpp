@@ -21,6 +21,7 @@
 #include "logmon/log_location.h"
 #include "panel/panel_layout.h"
 #include "room/https_transport_win32.h"
+#include "win32/window_class.h"
 #include "tovra_version.h"
 
 namespace tovra {
@@ -113,14 +114,7 @@ void Shell::CreateMainWindow(bool withTray) {
       static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, large, large, 0)));
   smallIcon_.Reset(
       static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, small, small, 0)));
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = MainProc;
-  wc.hInstance = instance_;
-  wc.hIcon = largeIcon_.Get();
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"TovraLocal";
-  RegisterClassExW(&wc);
+  win32::RegisterWindowClassOnce(instance_, L"TovraLocal", MainProc, largeIcon_.Get(), IDC_ARROW);
   Win32CalibrationOverlay::RegisterWindowClass(instance_, largeIcon_.Get());
   Win32CueWindow::RegisterWindowClass(instance_, largeIcon_.Get());
 

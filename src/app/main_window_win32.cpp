@@ -17,6 +17,7 @@
 #include "common/text_convert.h"
 #include "panel/gdi_canvas_win32.h"
 #include "panel/panel_layout.h"
+#include "win32/window_class.h"
 
 namespace tovra {
 namespace {
@@ -287,11 +288,7 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK Shell::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-  }
-  auto* shell = reinterpret_cast<Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* shell = win32::WindowOwner<Shell>(window, message, l);
   if (message == WM_NCDESTROY) {
     // The last message: nothing may reach the shell through this window again.
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -3,6 +3,7 @@
 #include "capture/calibration_paint.h"
 #include "panel/gdi_canvas_win32.h"
 #include "win32/gdi_handles.h"
+#include "win32/window_class.h"
 
 namespace tovra {
 namespace {
@@ -12,14 +13,7 @@ constexpr wchar_t kClassName[] = L"TovraHeroCalibration";
 }  // namespace
 
 void Win32CalibrationOverlay::RegisterWindowClass(HINSTANCE instance, HICON icon) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance;
-  wc.hIcon = icon;
-  wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
+  win32::RegisterWindowClassOnce(instance, kClassName, Proc, icon, IDC_CROSS);
 }
 
 Win32CalibrationOverlay::~Win32CalibrationOverlay() {
@@ -105,11 +99,7 @@ LRESULT Win32CalibrationOverlay::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK Win32CalibrationOverlay::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32CalibrationOverlay*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = win32::WindowOwner<Win32CalibrationOverlay>(window, message, l);
   if (self != nullptr) {
     try {
       if (self->window_ == nullptr && message != WM_DESTROY) self->window_ = window;

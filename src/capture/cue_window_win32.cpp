@@ -4,6 +4,7 @@
 #include <string>
 
 #include "win32/gdi_handles.h"
+#include "win32/window_class.h"
 
 namespace tovra {
 namespace {
@@ -14,14 +15,7 @@ const COLORREF kColourKey = RGB(1, 2, 3);  // fully transparent through the laye
 }  // namespace
 
 void Win32CueWindow::RegisterWindowClass(HINSTANCE instance, HICON icon) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = instance;
-  wc.hIcon = icon;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = kClassName;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  if (!win32::RegisterWindowClassOnce(instance, kClassName, Proc, icon, IDC_ARROW)) {
     throw std::runtime_error("cue class registration failed: " + std::to_string(GetLastError()));
   }
 }
@@ -78,11 +72,7 @@ void Win32CueWindow::Paint() {
 }
 
 LRESULT CALLBACK Win32CueWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(window, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32CueWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = win32::WindowOwner<Win32CueWindow>(window, message, l);
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;  // clicks fall through to the game

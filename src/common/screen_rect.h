@@ -5,17 +5,22 @@
 
 namespace tovra {
 
-// A rectangle in screen pixels; right and bottom exclusive.
-struct ScreenRect {
+// Left, top, right, bottom in pixels; right and bottom are exclusive, as in GDI.
+struct PixelRect {
   int32_t left = 0;
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
+
   int32_t Width() const { return right - left; }
   int32_t Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
-  bool operator==(const ScreenRect&) const = default;
+  bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+  bool operator==(const PixelRect&) const = default;
 };
+
+// On the screen: the game's client area, the capture area, our windows.
+using ScreenRect = PixelRect;
 
 // Empty results come out with right <= left or bottom <= top.
 inline ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {

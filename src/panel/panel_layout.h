@@ -4,24 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/screen_rect.h"
 #include "state/app_state.h"
 #include "detect/slot_detection.h"
 #include "logmon/game_session.h"
 
 namespace tovra {
 
-// Left, top, right, bottom; right and bottom are exclusive, as in GDI.
-struct PanelRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
-  bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
-  bool operator==(const PanelRect&) const = default;
-};
+// In the panel's own client pixels (or its logical units before scaling).
+using PanelRect = PixelRect;
 
 inline constexpr int32_t kPanelLogicalWidth = 1120;
 inline constexpr int32_t kPanelBaseLogicalHeight = 650;
