@@ -18,7 +18,11 @@ if [ ! -f "$WINEPREFIX/.tovra-live-desktop" ]; then
 fi
 
 zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
-probe() { wine "$LIVE_BIN/panel_probe.exe" "$@" 2>/dev/null; }
+# The probe's C runtime writes text-mode lines ending in CR LF.
+probe() {
+  wine "$LIVE_BIN/panel_probe.exe" "$@" 2>/dev/null | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
 
 live_ini() {
   local localappdata
@@ -104,13 +108,14 @@ unix_pid_of() {
   return 1
 }
 
-# The wineserver of our prefix: it runs in /tmp/.wine-UID/server-DEV-INODE of the prefix.
+# The wineserver of our prefix: it runs in a folder named server-DEV-INODE of
+# the prefix (below a private temporary folder), as wineserver or wineserver64.
 wineserver_pid() {
-  local dir p
-  dir="$(printf '/tmp/.wine-%d/server-%x-%x' "$(id -u)" "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
+  local key p
+  key="$(printf '/server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$dir" ] && [ "$(cat "$p/comm" 2>/dev/null)" = wineserver ] &&
-      { basename "$p"; return 0; }
+    case "$(cat "$p/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+    case "$(readlink "$p/cwd" 2>/dev/null)" in *"$key") basename "$p"; return 0 ;; esac
   done
   return 1
 }

@@ -42,15 +42,32 @@ click_panel() {  # x y
   xdotool mousemove $((px + $1)) $((py + $2)) click 1
 }
 drag() {  # x1 y1 x2 y2: a real drag, with moves in between as a hand makes them
-  xdotool mousemove "$1" "$2" mousedown 1
-  sleep 0.15
+  # The pointer arrives at the start before the button goes down, so that Wine
+  # has seen it over the window it presses.
+  xdotool mousemove $(($1 + 6)) $(($2 + 6))
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.3
   local i
   for i in 1 2 3 4; do
     xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
-    sleep 0.05
+    sleep 0.1
   done
-  sleep 0.15
+  sleep 0.3
   xdotool mouseup 1
+}
+# drag_panel X1 Y1 X2 Y2: drags the title band and waits for the panel to move.
+# A loaded machine can lose a synthetic press before Wine's move loop starts,
+# so a drag that moved nothing is made once more.
+drag_panel() {
+  local from
+  from="$(panel_xy)"
+  drag "$@"
+  await 3 test "$(panel_xy)" != "$from" && return 0
+  drag "$@"
+  await 3 test "$(panel_xy)" != "$from"
 }
 menu_item() {  # i: open the menu, then click item i
   click_panel 998 20
@@ -91,9 +108,9 @@ if await 5 probe rect cue >/dev/null; then
   IFS=, read -r l t r b <<<"$(cell 1920 1080 1)"
   want="$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
   [ "$(probe rect cue)" = "$want" ] || fail "cue at $(probe rect cue), wanted $want"
-  sleep 0.3
-  grab "$work/cue-grab.png"
-  pixels cue "$work/cue-grab.png" "$work/b.png" $want || fail "the cue as seen on the screen"
+  # A newly shown layered window reaches the screen with its first paint.
+  cue_on_screen() { grab "$work/cue-grab.png" && pixels cue "$work/cue-grab.png" "$work/b.png" $want 2>"$work/cue.err"; }
+  await 8 cue_on_screen || { cat "$work/cue.err" >&2; fail "the cue as seen on the screen"; }
 else
   fail "a click on candidate 1 shows no cue"
 fi
@@ -125,10 +142,14 @@ menu_item 2
 await 5 status_is "$live_three" || fail "resumed: '$(status_title)'"
 
 # 7. The panel dragged by its title band over the command card, then away again.
-drag 320 80 1500 840
+# Wine activates a window whose caption is dragged, so the player goes back to
+# the game after each drag.
+drag_panel 320 80 1500 840 || fail "the panel did not move with the drag"
+game_cmd game front
 await 5 status_is "浮窗挡住了采样区域" || fail "panel over the card: '$(status_title)' at $(panel_xy)"
 read -r px py <<<"$(panel_xy)"
-drag $((px + 300)) $((py + 20)) 320 80
+drag_panel $((px + 300)) $((py + 20)) 320 80 || fail "the panel did not move back"
+game_cmd game front
 await 5 status_is "$live_three" || fail "panel moved away: '$(status_title)' at $(panel_xy)"
 
 # 8. Calibration: Esc changes nothing; a drag around C's two top rows is saved and used.
