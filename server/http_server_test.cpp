@@ -17,7 +17,8 @@
 #include "room/room_transport.h"
 #include "room/room_transport_beast.h"
 #include "room/room_wire.h"
-#include "room_store.h"
+#include "memory_room_store.h"
+#include "room_service.h"
 
 namespace tovra::server {
 namespace {
@@ -28,7 +29,10 @@ using tcp = net::ip::tcp;
 // A real server on loopback, served by its own thread for one test.
 class LiveServer {
  public:
-  explicit LiveServer(ServerOptions options) : server_(Adjusted(options), store_) {
+  explicit LiveServer(ServerOptions options, RoomStore* store = nullptr, ServiceSettings settings = {})
+      : memory_(RoomLifetimeMs(settings)),
+        service_(store ? *store : memory_, settings),
+        server_(Adjusted(options), service_) {
     thread_ = std::thread([this] { server_.Run(); });
   }
   ~LiveServer() {
@@ -39,24 +43,30 @@ class LiveServer {
     return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
   }
   uint16_t Port() const { return server_.Port(); }
-  RoomStore& Store() { return store_; }
+  StoreCounts Counts() { return service_.Store().Counts(); }
 
  private:
   static ServerOptions Adjusted(ServerOptions o) {
     o.host = "127.0.0.1";
-    o.port = 0;
     o.logRequests = false;
     return o;
   }
-  RoomStore store_;
+  MemoryRoomStore memory_;
+  RoomService service_;
   RoomHttpServer server_;
   std::thread thread_;
 };
 
-ServerOptions Quick() {
+ServerOptions Local() {
   ServerOptions o;
+  o.port = 0;
+  return o;
+}
+
+ServerOptions Quick() {
+  ServerOptions o = Local();
   o.readTimeout = std::chrono::milliseconds(300);
-  o.writeTimeout = std::chrono::milliseconds(300);
+  o.writeIdleTimeout = std::chrono::milliseconds(300);
   return o;
 }
 
@@ -131,7 +141,7 @@ TEST(RoomHttpServer, CreateJoinSyncHintLeaveOverHttp) {
       Post(s, EncodeRequest(RoomCommand::kLeave, b.roomCode, b.memberToken, seen.revision, std::nullopt, {}));
   EXPECT_EQ(left.status, 0u);
   EXPECT_TRUE(left.roomCode.empty());
-  EXPECT_EQ(s.Store().MemberCount(), 1u);
+  EXPECT_EQ(s.Counts().members, 1u);
 }
 
 TEST(RoomHttpServer, OnlyPostToApiIsServed) {
@@ -194,7 +204,7 @@ TEST(RoomHttpServer, SurvivesBadBodiesAndKeepsServing) {
     EXPECT_FALSE(r.message.empty()) << c.label;
   }
   EXPECT_EQ(Post(s, create).status, 0u);
-  EXPECT_EQ(s.Store().RoomCount(), 1u);
+  EXPECT_EQ(s.Counts().rooms, 1u);
 }
 
 TEST(RoomHttpServer, OversizedBodiesGet413) {
@@ -242,7 +252,7 @@ TEST(RoomHttpServer, SlowAndVanishingClientsAreCut) {
 }
 
 TEST(RoomHttpServer, ConnectionCountIsBounded) {
-  ServerOptions o;
+  ServerOptions o = Local();
   o.maxConnections = 3;
   LiveServer s(o);
   std::vector<std::unique_ptr<RawClient>> idle;
@@ -265,9 +275,11 @@ TEST(RoomHttpServer, ConnectionCountIsBounded) {
 }
 
 TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
-  ServerOptions o;
+  ServerOptions o = Local();
   o.threads = 2;
-  LiveServer s(o);
+  ServiceSettings unlimited;  // forty rooms from one address would hit the per-address budget
+  unlimited.createsPerMinute = 0;
+  LiveServer s(o, nullptr, unlimited);
   constexpr int kRooms = 40;
   std::vector<std::string> codes(kRooms), errors(kRooms);
   std::vector<std::thread> clients;
@@ -280,11 +292,11 @@ TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
           MemberState state;
           state.userId = static_cast<uint64_t>(r * 10 + m);
           const RoomResponse j = Post(s, EncodeRequest(RoomCommand::kJoin, a.roomCode, "", 0, state, {}));
-          if (j.status != 0) errors[r] = j.message;
+          if (j.status != 0) errors[r] += j.message;
         }
         const RoomResponse sync =
             Post(s, EncodeRequest(RoomCommand::kSync, a.roomCode, a.memberToken, 0, std::nullopt, {}));
-        if (sync.members.size() != 5) errors[r] = "members: " + std::to_string(sync.members.size());
+        if (sync.members.size() != 5) errors[r] += "members: " + std::to_string(sync.members.size());
       } catch (const std::exception& e) {
         errors[r] = e.what();
       }
@@ -294,8 +306,8 @@ TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
   for (int r = 0; r < kRooms; ++r) EXPECT_EQ(errors[r], "") << "room " << r;
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(std::unique(codes.begin(), codes.end()), codes.end());
-  EXPECT_EQ(s.Store().RoomCount(), static_cast<size_t>(kRooms));
-  EXPECT_EQ(s.Store().MemberCount(), static_cast<size_t>(kRooms * 5));
+  EXPECT_EQ(s.Counts().rooms, static_cast<size_t>(kRooms));
+  EXPECT_EQ(s.Counts().members, static_cast<size_t>(kRooms * 5));
 }
 
 }  // namespace
