@@ -1,14 +1,7 @@
 #include "http_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -17,105 +10,12 @@
 #include "room/room_transport.h"
 #include "room/room_transport_beast.h"
 #include "room/room_wire.h"
-#include "memory_room_store.h"
-#include "room_service.h"
+#include "test_live_server.h"
 
 namespace tovra::server {
 namespace {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-
-// A real server on loopback, served by its own thread for one test.
-class LiveServer {
- public:
-  explicit LiveServer(ServerOptions options, RoomStore* store = nullptr, ServiceSettings settings = {})
-      : memory_(RoomLifetimeMs(settings)),
-        service_(store ? *store : memory_, settings),
-        server_(Adjusted(options), service_) {
-    thread_ = std::thread([this] { server_.Run(); });
-  }
-  ~LiveServer() {
-    server_.Stop();
-    thread_.join();
-  }
-  std::wstring Url(const char* path = "/api") const {
-    return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
-  }
-  uint16_t Port() const { return server_.Port(); }
-  StoreCounts Counts() { return service_.Store().Counts(); }
-
- private:
-  static ServerOptions Adjusted(ServerOptions o) {
-    o.host = "127.0.0.1";
-    o.logRequests = false;
-    return o;
-  }
-  MemoryRoomStore memory_;
-  RoomService service_;
-  RoomHttpServer server_;
-  std::thread thread_;
-};
-
-ServerOptions Local() {
-  ServerOptions o;
-  o.port = 0;
-  return o;
-}
-
-ServerOptions Quick() {
-  ServerOptions o = Local();
-  o.readTimeout = std::chrono::milliseconds(300);
-  o.writeIdleTimeout = std::chrono::milliseconds(300);
-  return o;
-}
-
-RoomResponse Post(const LiveServer& s, const std::vector<uint8_t>& body) {
-  return DecodeResponse(PostRoomRequestBeast(s.Url(), body));
-}
-
-// Raw connection for what no well-behaved client sends. Reads are bounded so
-// that a server that never answers fails the test instead of hanging it.
-class RawClient {
- public:
-  explicit RawClient(uint16_t port) : socket_(ioc_) {
-    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    timeval tv{3, 0};
-    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  }
-  void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
-  // For bodies the server may refuse before it has read them all.
-  void SendUnread(std::string_view bytes) {
-    boost::system::error_code ignored;
-    net::write(socket_, net::buffer(bytes.data(), bytes.size()), ignored);
-  }
-  // Everything until the server closes; "(timeout)" when it keeps the line open.
-  std::string ReadAll() {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::recv(socket_.native_handle(), buf, sizeof buf, 0);
-      if (n == 0) return out;
-      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? out + "(timeout)" : out;
-      out.append(buf, static_cast<size_t>(n));
-    }
-  }
-  void Close() { socket_.close(); }
-
- private:
-  net::io_context ioc_;
-  tcp::socket socket_;
-};
-
-std::string HttpPost(std::string_view body, std::string_view target = "/api") {
-  return "POST " + std::string(target) +
-         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-         std::string(body);
-}
-
-std::vector<uint8_t> CreateBody() {
-  return EncodeRequest(RoomCommand::kCreate, "", "", 0, MemberState{}, {});
-}
+using namespace live;
 
 TEST(RoomHttpServer, CreateJoinSyncHintLeaveOverHttp) {
   LiveServer s(Quick());
