@@ -61,6 +61,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   tovra_warnings(tovra_room_tests)
   gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)
+  # Two instances on one Redis behind nginx (nginx-light and redis-server from install_deps).
+  add_test(NAME RoomClusterScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/cluster_scenarios.sh $<TARGET_FILE:tovra-room>)
 endif()
 
 if(WIN32)

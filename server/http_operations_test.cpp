@@ -46,7 +46,7 @@ TEST(RoomHttpOperations, StopFinishesRequestsInFlightAndClosesIdleLines) {
   const std::string answer = inFlight.ReadAll();
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 40);
   EXPECT_EQ(RoomBody(answer).status, 0u);
-  EXPECT_EQ(idle.ReadAll(), "") << "an idle line is closed at once, not left to its read timeout";
+  EXPECT_EQ(idle.ReadAll(), "") << "an idle line is closed within a second, not left to its read timeout";
   stopper.join();
   EXPECT_THROW(RawClient late(s.Port()), std::exception) << "no longer accepting";
 }

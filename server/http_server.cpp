@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -183,9 +184,13 @@ class Session {
     server_.connections.fetch_sub(1);
   }
 
-  // On the session's strand: a connection waiting for its next request is closed when the server stops.
+  // On the session's strand, when the server stops. A kept-alive line waiting
+  // for its next request is closed; a fresh one is about to carry a request
+  // (a proxy sends it right after connecting), so it gets a moment to.
   void DrainIfIdle() {
-    if (reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0) Lowest().cancel();
+    if (!reading_ || !parser_ || parser_->got_some() || buffer_.size() != 0) return;
+    if (served_ > 0) return Lowest().cancel();
+    Lowest().expires_after(std::chrono::milliseconds(std::min<int64_t>(1000, server_.options.readTimeout.count())));
   }
 
  protected:
@@ -333,6 +338,7 @@ class Session {
   void OnWrite(bool close, ErrorCode ec, size_t) {
     if (ec) return;
     if (!serializer_->is_done()) return WriteSome(close);
+    ++served_;
     serializer_.reset();
     response_.reset();
     if (close || server_.draining.load()) return Self().Close();
@@ -346,6 +352,7 @@ class Session {
   std::shared_ptr<Response> response_;
   std::optional<http::response_serializer<http::vector_body<uint8_t>>> serializer_;
   bool reading_ = false;
+  uint64_t served_ = 0;
 };
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {

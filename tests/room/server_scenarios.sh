@@ -7,6 +7,7 @@
 #   server_scenarios.sh TOVRA_ROOM
 set -euo pipefail
 server="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -91,56 +92,42 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost \
   -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
   -keyout "$work/key2.pem" -out "$work/cert2.pem" 2>/dev/null
 cat "$work/cert.pem" "$work/cert2.pem" >"$work/both.pem"
-python3 - "$port" "$work" "${pids[0]}" <<'PY'
-import http.client, os, shutil, signal, socket, ssl, struct, sys, time
+python3 - "$port" "$work" "${pids[0]}" "$here" <<'PY'
+import http.client, os, shutil, signal, socket, ssl, sys, time
 port, work, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+import tvw1
 ctx = ssl.create_default_context(cafile=os.path.join(work, "both.pem"))
+https = lambda: http.client.HTTPSConnection("localhost", port, context=ctx, timeout=5)
 def served_cert():
     with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
         with ctx.wrap_socket(raw, server_hostname="localhost") as tls:
             return tls.getpeercert(binary_form=True)
 def der(name):
     return ssl.PEM_cert_to_DER_cert(open(os.path.join(work, name)).read())
-def post(body):
-    conn = http.client.HTTPSConnection("localhost", port, context=ctx, timeout=5)
-    conn.request("POST", "/api", body, {"Content-Type": "application/octet-stream"})
-    return conn.getresponse().read()
-def string(b):
-    return struct.pack("<I", len(b)) + b
-def request(command, code=b"", token=b"", revision=0):
-    return (b"TVW1" + struct.pack("<I", command) + string(code) + string(token) + struct.pack("<Q", revision)
-            + struct.pack("<I", 0) + struct.pack("<Q", 0) + struct.pack("<I", 0) + string(b"")
-            + struct.pack("<i", -1) + struct.pack("<Q", 0))
-def answer(data):
-    status, = struct.unpack_from("<I", data, 4)
-    off, fields = 8, []
-    for _ in range(4 if status == 0 else 1):
-        n, = struct.unpack_from("<I", data, off)
-        fields.append(data[off + 4:off + 4 + n])
-        off += 4 + n
-    return status, fields
 def wait_log(text):
     for _ in range(50):
         if text in open(os.path.join(work, "hup.log")).read():
             return
         time.sleep(0.1)
     sys.exit("no log line: " + text)
-status, (msg, code, token, self_id) = answer(post(request(1)))
-assert status == 0, msg
+def synced(room):
+    status, r = tvw1.post(https, tvw1.request(3, room["code"], room["token"], room["revision"]))
+    return status == 200 and r["status"] == 0
+_, room = tvw1.post(https, tvw1.request(1, state=(1, b"a")))
+assert room["status"] == 0, room["message"]
 assert served_cert() == der("cert.pem")
 shutil.copy(os.path.join(work, "cert2.pem"), os.path.join(work, "live-cert.pem"))
 shutil.copy(os.path.join(work, "key2.pem"), os.path.join(work, "live-key.pem"))
 os.kill(pid, signal.SIGHUP)
 wait_log("certificate reloaded")
 assert served_cert() == der("cert2.pem"), "the renewed certificate is served"
-status, fields = answer(post(request(3, code, token)))
-assert status == 0, fields[0].decode()
+assert synced(room), "the room outlives the reload"
 open(os.path.join(work, "live-cert.pem"), "w").write("not a certificate\n")
 os.kill(pid, signal.SIGHUP)
 wait_log("certificate not reloaded")
 assert served_cert() == der("cert2.pem"), "a broken renewal keeps the working certificate"
-status, fields = answer(post(request(3, code, token)))
-assert status == 0, fields[0].decode()
+assert synced(room)
 print("reload ok")
 PY
 
