@@ -188,10 +188,14 @@ class Session {
   // for its next request is closed; a fresh one is about to carry a request
   // (a proxy sends it right after connecting), so it gets a moment to.
   void DrainIfIdle() {
-    if (!reading_ || !parser_ || parser_->got_some() || buffer_.size() != 0) return;
+    if (!Idle()) return;
     if (served_ > 0) return Lowest().cancel();
-    Lowest().expires_after(std::chrono::milliseconds(std::min<int64_t>(1000, server_.options.readTimeout.count())));
+    grace_.emplace(Self().Stream().get_executor(), std::chrono::seconds(1));
+    grace_->async_wait([self = Self().shared_from_this()](ErrorCode ec) {
+      if (!ec && self->Idle()) self->Lowest().cancel();
+    });
   }
+  bool Idle() const { return reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0; }
 
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
@@ -353,6 +357,7 @@ class Session {
   std::optional<http::response_serializer<http::vector_body<uint8_t>>> serializer_;
   bool reading_ = false;
   uint64_t served_ = 0;
+  std::optional<net::steady_timer> grace_;
 };
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {
