@@ -24,13 +24,22 @@ if(NOT WIN32)
   target_link_libraries(tovra_room_native PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
   tovra_warnings(tovra_room_native)
 
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+
   add_library(tovra_room_server STATIC
     server/room_secrets.cpp
-    server/room_store.cpp
+    server/room_record.cpp
+    server/address_budget.cpp
+    server/room_service.cpp
+    server/memory_room_store.cpp
+    server/redis_room_store.cpp
+    server/room_metrics.cpp
     server/http_server.cpp
   )
   target_include_directories(tovra_room_server PUBLIC server)
-  target_link_libraries(tovra_room_server PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+  target_link_libraries(tovra_room_server PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads
+                        PkgConfig::HIREDIS)
   tovra_warnings(tovra_room_server)
 endif()
 
@@ -42,13 +51,18 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   add_executable(tovra_room_tests
     src/room/room_wire_test.cpp
     src/room/room_session_test.cpp
-    server/room_store_test.cpp
+    server/room_service_test.cpp
     server/http_server_test.cpp
+    server/http_operations_test.cpp
+    server/room_restart_test.cpp
+    server/test_redis.cpp
   )
   target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
   tovra_warnings(tovra_room_tests)
   gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)
+  # Two instances on one Redis behind nginx (nginx-light and redis-server from install_deps).
+  add_test(NAME RoomClusterScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/cluster_scenarios.sh $<TARGET_FILE:tovra-room>)
 endif()
 
 if(WIN32)

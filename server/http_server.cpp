@@ -1,5 +1,8 @@
 #include "http_server.h"
 
+#include <openssl/ssl.h>
+
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -10,13 +13,17 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "room/room_wire.h"
-#include "room_store.h"
+#include "room_metrics.h"
+#include "room_service.h"
 
 namespace tovra::server {
 
@@ -32,28 +39,99 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kRequestBodyCap = 72 * 1024;
 constexpr unsigned kHeaderCap = 8 * 1024;
 
-struct RoomHttpServer::Impl {
-  Impl(const ServerOptions& o, RoomStore& s)
-      : options(o), store(s), acceptor(ioc), sweepTimer(ioc), retryTimer(ioc), signals(ioc) {}
-  // io_context outlives the I/O objects, and everything a session touches
-  // (the counter, the TLS context) outlives the io_context, whose destruction
-  // releases the sessions still held by pending handlers.
+namespace {
 
-  uint64_t NowMs() const {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+// TLS 1.2 is limited to forward-secret key exchange with authenticated
+// encryption; TLS 1.3 keeps OpenSSL's defaults, which are all of that kind.
+constexpr char kTls12Ciphers[] = "ECDHE+AESGCM:ECDHE+CHACHA20";
+
+std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
+  auto ctx = std::make_shared<ssl::context>(ssl::context::tls_server);
+  ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                   ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  SSL_CTX_set_options(ctx->native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
+  if (SSL_CTX_set_cipher_list(ctx->native_handle(), kTls12Ciphers) != 1) {
+    throw std::runtime_error("cannot set the TLS cipher list");
   }
+  ErrorCode ec;
+  ctx->use_certificate_chain_file(o.tlsCert, ec);
+  if (!ec) ctx->use_private_key_file(o.tlsKey, ssl::context::pem, ec);
+  if (ec) throw std::runtime_error("cannot load the TLS certificate or key: " + ec.message());
+  if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) {
+    throw std::runtime_error("the TLS key does not belong to the certificate");
+  }
+  return ctx;
+}
+
+}  // namespace
+
+struct RoomHttpServer::Impl {
+  Impl(const ServerOptions& o, RoomService& s)
+      : options(o), service(s), acceptor(ioc), sweepTimer(ioc), retryTimer(ioc), drainTimer(ioc), signals(ioc) {}
+  // io_context outlives the I/O objects, and everything a session touches
+  // (the counters, the registry, the TLS context) outlives the io_context,
+  // whose destruction releases the sessions still held by pending handlers.
+
   void Accept();
   void ScheduleSweep();
+  void WaitForSignal();
+  void BeginDrain();
+  void PollDrain();
+  // Empty on success, else why the old certificate stays.
+  std::string Reload() {
+    try {
+      std::shared_ptr<ssl::context> fresh = LoadTls(options);
+      std::lock_guard<std::mutex> lock(mutex);
+      tls = std::move(fresh);
+      return {};
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+
+  std::shared_ptr<ssl::context> Tls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return tls;
+  }
+  bool CountsAddresses() const { return !options.trustProxy && options.maxConnectionsPerAddress != 0; }
+  bool AdmitAddress(const std::string& address) {
+    if (!CountsAddresses()) return true;
+    std::lock_guard<std::mutex> lock(mutex);
+    size_t& n = perAddress[address];
+    if (n >= options.maxConnectionsPerAddress) return false;
+    ++n;
+    return true;
+  }
+  void ReleaseAddress(const std::string& address) {
+    if (!CountsAddresses()) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+  }
+  void Enlist(const void* session, std::function<void()> drainIfIdle) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sessions[session] = std::move(drainIfIdle);
+  }
+  void Discharge(const void* session) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sessions.erase(session);
+  }
 
   ServerOptions options;
-  RoomStore& store;
+  RoomService& service;
+  RoomMetrics metrics;
   std::atomic<size_t> connections{0};
-  Clock::time_point started = Clock::now();
-  std::optional<ssl::context> tls;
+  std::atomic<bool> draining{false};
+  std::mutex mutex;  // guards the three below
+  std::shared_ptr<ssl::context> tls;
+  std::unordered_map<std::string, size_t> perAddress;
+  std::unordered_map<const void*, std::function<void()>> sessions;
+  Clock::time_point drainDeadline;
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::steady_timer sweepTimer;
   net::steady_timer retryTimer;
+  net::steady_timer drainTimer;
   net::signal_set signals;
 };
 
@@ -79,84 +157,195 @@ Response TextResponse(http::status status, unsigned version, std::string_view te
   return res;
 }
 
+// The address our proxy saw: the last entry of the last X-Forwarded-For
+// header is the one it appended; anything before it is the client's own word.
+std::string ForwardedClient(const Request& req) {
+  std::string_view last;
+  for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first) {
+    last = std::string_view(range.first->value().data(), range.first->value().size());
+  }
+  const size_t comma = last.rfind(',');
+  if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  ErrorCode ec;
+  const auto address = net::ip::make_address(std::string(last), ec);
+  return ec ? std::string() : address.to_string();
+}
+
 // One connection. Derived gives Stream() and Close() for plain or TLS.
 template <typename Derived>
 class Session {
  public:
   Session(RoomHttpServer::Impl& server, std::string peer) : server_(server), peer_(std::move(peer)) {}
-  ~Session() { server_.connections.fetch_sub(1); }
+  ~Session() {
+    server_.Discharge(this);
+    server_.ReleaseAddress(peer_);
+    server_.connections.fetch_sub(1);
+  }
+
+  // On the session's strand, when the server stops. A kept-alive line waiting
+  // for its next request is closed; a fresh one is about to carry a request
+  // (a proxy sends it right after connecting), so it gets a moment to.
+  void DrainIfIdle() {
+    if (!Idle()) return;
+    if (served_ > 0) return Lowest().cancel();
+    grace_.emplace(Self().Stream().get_executor(), std::chrono::seconds(1));
+    grace_->async_wait([self = Self().shared_from_this()](ErrorCode ec) {
+      if (!ec && self->Idle()) self->Lowest().cancel();
+    });
+  }
+  bool Idle() const { return reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0; }
 
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(Self().Stream()); }
+
+  void Enlist() {
+    std::weak_ptr<Derived> weak = Self().shared_from_this();
+    server_.Enlist(this, [weak] {
+      if (auto self = weak.lock()) {
+        net::post(self->Stream().get_executor(), [self] { self->DrainIfIdle(); });
+      }
+    });
+  }
 
   void DoRead() {
     parser_.emplace();
     parser_->body_limit(kRequestBodyCap);
     parser_->header_limit(kHeaderCap);
     Lowest().expires_after(server_.options.readTimeout);
+    reading_ = true;
     http::async_read(Self().Stream(), buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRead, Self().shared_from_this()));
   }
 
   void OnRead(ErrorCode ec, size_t) {
+    reading_ = false;
     if (ec == http::error::end_of_stream) return Self().Close();
     if (ec == http::error::body_limit) {
-      return Send(TextResponse(http::status::payload_too_large, 11, "request too large\n"), true, "-", 0, 0);
+      return Send(TextResponse(http::status::payload_too_large, 11, "request too large\n"), true, Log{});
     }
     if (ec && ec.category() == http::make_error_code(http::error::bad_method).category()) {
-      return Send(TextResponse(http::status::bad_request, 11, "bad request\n"), true, "-", 0, 0);
+      return Send(TextResponse(http::status::bad_request, 11, "bad request\n"), true, Log{});
     }
-    // Timeouts, resets and a client gone mid-request: nothing to answer.
+    // Timeouts, resets, a client gone mid-request and a drained idle line: nothing to answer.
     if (ec) return;
     Handle(parser_->release());
   }
 
-  void Handle(Request req) {
-    const Clock::time_point t0 = Clock::now();
-    const std::string_view target(req.target().data(), req.target().size());
-    const std::string_view path = target.substr(0, target.find('?'));
-    const bool close = !req.keep_alive();
-    const std::string_view method(req.method_string().data(), req.method_string().size());
-    if (path != "/api") {
-      Response res = TextResponse(http::status::not_found, req.version(), "not found\n");
-      return Send(std::move(res), close, path, 0, 0, method, t0);
-    }
-    if (req.method() != http::verb::post) {
-      Response res = TextResponse(http::status::method_not_allowed, req.version(), "use POST\n");
-      res.set(http::field::allow, "POST");
-      return Send(std::move(res), close, path, 0, 0, method, t0);
-    }
-    const std::vector<uint8_t>& body = req.body();
-    HandledRequest handled = server_.store.HandleBody(body.data(), body.size(), server_.NowMs());
-    Response res{http::status::ok, req.version()};
-    res.set(http::field::server, "tovra-room");
-    res.set(http::field::content_type, "application/octet-stream");
-    res.body() = std::move(handled.body);
-    res.prepare_payload();
-    Send(std::move(res), close, path, handled.command, handled.status, method, t0);
+  struct Log {
+    std::string_view method = "-";
+    std::string_view path = "-";
+    std::string client;
+    uint32_t command = 0;
+    uint32_t status = 0;
+    const char* reason = "-";
+    Clock::time_point t0 = Clock::now();
+  };
+
+  std::string ClientAddress(const Request& req) const {
+    if (!server_.options.trustProxy) return peer_;
+    std::string forwarded = ForwardedClient(req);
+    return forwarded.empty() ? peer_ : forwarded;
   }
 
-  void Send(Response res, bool close, std::string_view path, uint32_t command, uint32_t status,
-            std::string_view method = "-", Clock::time_point t0 = Clock::now()) {
+  void Handle(Request req) {
+    Log log;
+    const std::string_view target(req.target().data(), req.target().size());
+    log.path = target.substr(0, target.find('?'));
+    log.method = std::string_view(req.method_string().data(), req.method_string().size());
+    log.client = ClientAddress(req);
+    const bool close = !req.keep_alive();
+    const unsigned version = req.version();
+    if (log.path == "/healthz" || log.path == "/metrics") {
+      if (req.method() != http::verb::get) {
+        Response res = TextResponse(http::status::method_not_allowed, version, "use GET\n");
+        res.set(http::field::allow, "GET");
+        return Send(std::move(res), close, std::move(log));
+      }
+      return Send(log.path == "/healthz" ? Health(version) : Metrics(version), close, std::move(log));
+    }
+    if (log.path != "/api") {
+      return Send(TextResponse(http::status::not_found, version, "not found\n"), close, std::move(log));
+    }
+    if (req.method() != http::verb::post) {
+      Response res = TextResponse(http::status::method_not_allowed, version, "use POST\n");
+      res.set(http::field::allow, "POST");
+      return Send(std::move(res), close, std::move(log));
+    }
+    const std::vector<uint8_t>& body = req.body();
+    HandledRequest handled = server_.service.HandleBody(body.data(), body.size(), log.client);
+    log.command = handled.command;
+    log.status = handled.status;
+    log.reason = handled.reason;
+    Response res{http::status::ok, version};
+    if (handled.storeUnavailable) {
+      // The client keeps its room on a non-200 answer and retries by itself.
+      res = TextResponse(http::status::service_unavailable, version, "room store unavailable\n");
+      res.set(http::field::retry_after, "1");
+    } else {
+      res.set(http::field::server, "tovra-room");
+      res.set(http::field::content_type, "application/octet-stream");
+      res.body() = std::move(handled.body);
+      res.prepare_payload();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - log.t0).count();
+    server_.metrics.Request(handled.command, handled.reason, seconds, res.body().size());
+    Send(std::move(res), close, std::move(log));
+  }
+
+  Response Health(unsigned version) {
+    try {
+      server_.service.Store().Ping();
+      return TextResponse(http::status::ok, version, "ok\n");
+    } catch (const std::exception&) {
+      return TextResponse(http::status::service_unavailable, version, "room store unavailable\n");
+    }
+  }
+
+  Response Metrics(unsigned version) {
+    std::optional<StoreCounts> counts;
+    try {
+      counts = server_.service.Store().Counts();
+    } catch (const std::exception&) {
+    }
+    Response res = TextResponse(http::status::ok, version, server_.metrics.Render(counts, server_.connections.load()));
+    res.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+    return res;
+  }
+
+  void Send(Response res, bool close, Log log) {
+    close = close || server_.draining.load();
     res.keep_alive(!close);
     if (server_.options.logRequests) {
       // Neither tokens nor states travel outside the body, and the body is never logged.
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      std::fprintf(stderr, "tovra-room: %s %.*s %s %u cmd=%u status=%u %.2fms\n", peer_.c_str(),
-                   static_cast<int>(method.size()), method.data(), LoggablePath(path).c_str(), res.result_int(),
-                   command, status, ms);
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - log.t0).count();
+      std::fprintf(stderr, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
+                   (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(log.method.size()),
+                   log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status,
+                   log.reason, ms);
     }
     response_ = std::make_shared<Response>(std::move(res));
-    Lowest().expires_after(server_.options.writeTimeout);
-    http::async_write(Self().Stream(), *response_,
-                      beast::bind_front_handler(&Session::OnWrite, Self().shared_from_this(), close));
+    serializer_.emplace(*response_);
+    WriteSome(close);
+  }
+
+  // Piece by piece, each with its own deadline: what times out is a client
+  // that stopped reading, not one on a slow line.
+  void WriteSome(bool close) {
+    Lowest().expires_after(server_.options.writeIdleTimeout);
+    http::async_write_some(Self().Stream(), *serializer_,
+                           beast::bind_front_handler(&Session::OnWrite, Self().shared_from_this(), close));
   }
 
   void OnWrite(bool close, ErrorCode ec, size_t) {
     if (ec) return;
+    if (!serializer_->is_done()) return WriteSome(close);
+    ++served_;
+    serializer_.reset();
     response_.reset();
-    if (close) return Self().Close();
+    if (close || server_.draining.load()) return Self().Close();
     DoRead();
   }
 
@@ -165,13 +354,20 @@ class Session {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::vector_body<uint8_t>>> parser_;
   std::shared_ptr<Response> response_;
+  std::optional<http::response_serializer<http::vector_body<uint8_t>>> serializer_;
+  bool reading_ = false;
+  uint64_t served_ = 0;
+  std::optional<net::steady_timer> grace_;
 };
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {
  public:
   PlainSession(RoomHttpServer::Impl& server, tcp::socket&& socket, std::string peer)
       : Session(server, std::move(peer)), stream_(std::move(socket)) {}
-  void Start() { DoRead(); }
+  void Start() {
+    Enlist();
+    DoRead();
+  }
   beast::tcp_stream& Stream() { return stream_; }
   // Half-closes, then reads and discards what the client still sends: closing
   // with unread bytes would reset the connection and could destroy our answer
@@ -196,9 +392,11 @@ class PlainSession : public Session<PlainSession>, public std::enable_shared_fro
 
 class TlsSession : public Session<TlsSession>, public std::enable_shared_from_this<TlsSession> {
  public:
-  TlsSession(RoomHttpServer::Impl& server, tcp::socket&& socket, ssl::context& context, std::string peer)
-      : Session(server, std::move(peer)), stream_(std::move(socket), context) {}
+  TlsSession(RoomHttpServer::Impl& server, tcp::socket&& socket, std::shared_ptr<ssl::context> context,
+             std::string peer)
+      : Session(server, std::move(peer)), context_(std::move(context)), stream_(std::move(socket), *context_) {}
   void Start() {
+    Enlist();
     Lowest().expires_after(server_.options.readTimeout);
     stream_.async_handshake(ssl::stream_base::server, [self = shared_from_this()](ErrorCode ec) {
       if (!ec) self->DoRead();
@@ -206,11 +404,13 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
   }
   beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
   void Close() {
-    Lowest().expires_after(server_.options.writeTimeout);
+    Lowest().expires_after(server_.options.writeIdleTimeout);
     stream_.async_shutdown([self = shared_from_this()](ErrorCode) {});
   }
 
  private:
+  // The context this connection was accepted with, kept across a certificate reload.
+  std::shared_ptr<ssl::context> context_;
   beast::ssl_stream<beast::tcp_stream> stream_;
 };
 
@@ -218,7 +418,7 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
 
 void RoomHttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(ioc), [this](ErrorCode ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
+    if (ec == net::error::operation_aborted || draining.load()) return;
     if (ec) {
       // Out of descriptors and the like: back off instead of spinning.
       retryTimer.expires_after(std::chrono::milliseconds(50));
@@ -227,15 +427,21 @@ void RoomHttpServer::Impl::Accept() {
       });
       return;
     }
+    ErrorCode peerError;
+    std::string peer = socket.remote_endpoint(peerError).address().to_string(peerError);
     if (connections.fetch_add(1) >= options.maxConnections) {
       connections.fetch_sub(1);
-      ErrorCode ignored;
-      socket.close(ignored);
+      metrics.ConnectionRefused("total");
+      socket.close(peerError);
+    } else if (!AdmitAddress(peer)) {
+      connections.fetch_sub(1);
+      metrics.ConnectionRefused("per_address");
+      socket.close(peerError);
     } else {
-      ErrorCode peerError;
-      std::string peer = socket.remote_endpoint(peerError).address().to_string(peerError);
-      if (tls) {
-        std::make_shared<TlsSession>(*this, std::move(socket), *tls, std::move(peer))->Start();
+      if (options.sendBufferBytes > 0)
+        socket.set_option(net::socket_base::send_buffer_size(options.sendBufferBytes), peerError);
+      if (std::shared_ptr<ssl::context> context = Tls()) {
+        std::make_shared<TlsSession>(*this, std::move(socket), std::move(context), std::move(peer))->Start();
       } else {
         std::make_shared<PlainSession>(*this, std::move(socket), std::move(peer))->Start();
       }
@@ -248,23 +454,61 @@ void RoomHttpServer::Impl::ScheduleSweep() {
   sweepTimer.expires_after(std::chrono::seconds(1));
   sweepTimer.async_wait([this](ErrorCode ec) {
     if (ec) return;
-    store.Sweep(NowMs());
+    try {
+      service.Store().Expire();
+    } catch (const std::exception&) {
+    }
     ScheduleSweep();
   });
 }
 
-RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomStore& store)
-    : impl_(std::make_unique<Impl>(options, store)) {
-  Impl& s = *impl_;
-  if (!options.tlsCert.empty() || !options.tlsKey.empty()) {
-    s.tls.emplace(ssl::context::tls_server);
-    s.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-    ErrorCode ec;
-    s.tls->use_certificate_chain_file(options.tlsCert, ec);
-    if (!ec) s.tls->use_private_key_file(options.tlsKey, ssl::context::pem, ec);
-    if (ec) throw std::runtime_error("cannot load the TLS certificate or key: " + ec.message());
+void RoomHttpServer::Impl::BeginDrain() {
+  if (draining.exchange(true)) return;
+  ErrorCode ignored;
+  acceptor.close(ignored);
+  sweepTimer.cancel();
+  retryTimer.cancel();
+  signals.cancel(ignored);
+  std::vector<std::function<void()>> drains;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& [session, drain] : sessions) drains.push_back(drain);
   }
+  for (auto& drain : drains) drain();
+  drainDeadline = Clock::now() + options.drainTimeout;
+  PollDrain();
+}
+
+void RoomHttpServer::Impl::PollDrain() {
+  if (connections.load() == 0 || Clock::now() >= drainDeadline) {
+    ioc.stop();
+    return;
+  }
+  drainTimer.expires_after(std::chrono::milliseconds(20));
+  drainTimer.async_wait([this](ErrorCode ec) {
+    if (!ec) PollDrain();
+  });
+}
+
+void RoomHttpServer::Impl::WaitForSignal() {
+  signals.async_wait([this](ErrorCode ec, int signal) {
+    if (ec) return;
+    if (signal != SIGHUP) return BeginDrain();
+    if (options.tlsCert.empty()) {
+      std::fprintf(stderr, "tovra-room: SIGHUP ignored: no certificate to reload\n");
+    } else if (const std::string error = Reload(); error.empty()) {
+      std::fprintf(stderr, "tovra-room: certificate reloaded\n");
+    } else {
+      std::fprintf(stderr, "tovra-room: certificate not reloaded, keeping the old one: %s\n", error.c_str());
+    }
+    WaitForSignal();
+  });
+}
+
+RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& service)
+    : impl_(std::make_unique<Impl>(options, service)) {
+  Impl& s = *impl_;
+  if (!options.tlsCert.empty() || !options.tlsKey.empty()) s.tls = LoadTls(options);
   ErrorCode ec;
   tcp::resolver resolver(s.ioc);
   const auto endpoints = resolver.resolve(options.host, std::to_string(options.port), ec);
@@ -287,19 +531,22 @@ uint16_t RoomHttpServer::Port() const {
 }
 
 bool RoomHttpServer::Secure() const {
-  return impl_->tls.has_value();
+  return !impl_->options.tlsCert.empty();
 }
 
 size_t RoomHttpServer::OpenConnections() const {
   return impl_->connections.load();
 }
 
-void RoomHttpServer::StopOnSignals() {
+void RoomHttpServer::HandleSignals() {
   impl_->signals.add(SIGINT);
   impl_->signals.add(SIGTERM);
-  impl_->signals.async_wait([this](ErrorCode ec, int) {
-    if (!ec) Stop();
-  });
+  impl_->signals.add(SIGHUP);
+  impl_->WaitForSignal();
+}
+
+bool RoomHttpServer::ReloadCertificate() {
+  return impl_->Reload().empty();
 }
 
 void RoomHttpServer::Run() {
@@ -312,14 +559,7 @@ void RoomHttpServer::Run() {
 }
 
 void RoomHttpServer::Stop() {
-  net::post(impl_->ioc, [impl = impl_.get()] {
-    ErrorCode ignored;
-    impl->acceptor.close(ignored);
-    impl->sweepTimer.cancel();
-    impl->retryTimer.cancel();
-    impl->signals.cancel(ignored);
-    impl->ioc.stop();
-  });
+  net::post(impl_->ioc, [impl = impl_.get()] { impl->BeginDrain(); });
 }
 
 }  // namespace tovra::server

@@ -7,24 +7,33 @@
 
 namespace tovra::server {
 
-class RoomStore;
+class RoomService;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 8730;         // 0 picks a free port
   std::string tlsCert, tlsKey;  // both set: serve HTTPS
   size_t maxConnections = 1024;
-  std::chrono::milliseconds readTimeout{5000};   // whole request, headers and body
-  std::chrono::milliseconds writeTimeout{5000};  // whole response
+  // From one client address; a café's players share an address, so keep it well above one room's worth.
+  size_t maxConnectionsPerAddress = 64;
+  std::chrono::milliseconds readTimeout{5000};  // whole request, headers and body
+  // Longest wait for a slow client to take more of the answer; a link of any
+  // speed that keeps reading gets the whole member list.
+  std::chrono::milliseconds writeIdleTimeout{5000};
+  std::chrono::milliseconds drainTimeout{10000};  // Stop waits this long for requests in flight
+  int sendBufferBytes = 0;                        // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;
+  // Behind our own reverse proxy: the client is the last X-Forwarded-For entry.
+  bool trustProxy = false;
 };
 
-// POST /api over HTTP or HTTPS on Boost.Beast. Construction binds the socket
-// (throws std::runtime_error on failure); Run serves until Stop.
+// POST /api over HTTP or HTTPS on Boost.Beast, plus GET /healthz and GET
+// /metrics. Construction binds the socket (throws std::runtime_error on
+// failure); Run serves until Stop has drained the requests in flight.
 class RoomHttpServer {
  public:
-  RoomHttpServer(const ServerOptions& options, RoomStore& store);
+  RoomHttpServer(const ServerOptions& options, RoomService& service);
   ~RoomHttpServer();
   RoomHttpServer(const RoomHttpServer&) = delete;
   RoomHttpServer& operator=(const RoomHttpServer&) = delete;
@@ -33,10 +42,14 @@ class RoomHttpServer {
   bool Secure() const;
   // Blocks, running `threads` threads including the caller's, until Stop.
   void Run();
-  // Safe from any thread and from a signal handler's completion.
+  // Stops accepting, closes idle connections, lets requests in flight finish
+  // (up to drainTimeout), then makes Run return. Safe from any thread.
   void Stop();
-  // Stops on SIGINT or SIGTERM; call before Run.
-  void StopOnSignals();
+  // Stops on SIGINT or SIGTERM and reloads the certificate on SIGHUP; call before Run.
+  void HandleSignals();
+  // Loads the certificate and key files again for new connections; the old
+  // ones stay in use when the new files do not load. False then.
+  bool ReloadCertificate();
   size_t OpenConnections() const;
 
   struct Impl;

@@ -1,14 +1,7 @@
 #include "http_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -17,95 +10,12 @@
 #include "room/room_transport.h"
 #include "room/room_transport_beast.h"
 #include "room/room_wire.h"
-#include "room_store.h"
+#include "test_live_server.h"
 
 namespace tovra::server {
 namespace {
 
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-
-// A real server on loopback, served by its own thread for one test.
-class LiveServer {
- public:
-  explicit LiveServer(ServerOptions options) : server_(Adjusted(options), store_) {
-    thread_ = std::thread([this] { server_.Run(); });
-  }
-  ~LiveServer() {
-    server_.Stop();
-    thread_.join();
-  }
-  std::wstring Url(const char* path = "/api") const {
-    return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
-  }
-  uint16_t Port() const { return server_.Port(); }
-  RoomStore& Store() { return store_; }
-
- private:
-  static ServerOptions Adjusted(ServerOptions o) {
-    o.host = "127.0.0.1";
-    o.port = 0;
-    o.logRequests = false;
-    return o;
-  }
-  RoomStore store_;
-  RoomHttpServer server_;
-  std::thread thread_;
-};
-
-ServerOptions Quick() {
-  ServerOptions o;
-  o.readTimeout = std::chrono::milliseconds(300);
-  o.writeTimeout = std::chrono::milliseconds(300);
-  return o;
-}
-
-RoomResponse Post(const LiveServer& s, const std::vector<uint8_t>& body) {
-  return DecodeResponse(PostRoomRequestBeast(s.Url(), body));
-}
-
-// Raw connection for what no well-behaved client sends. Reads are bounded so
-// that a server that never answers fails the test instead of hanging it.
-class RawClient {
- public:
-  explicit RawClient(uint16_t port) : socket_(ioc_) {
-    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    timeval tv{3, 0};
-    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  }
-  void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
-  // For bodies the server may refuse before it has read them all.
-  void SendUnread(std::string_view bytes) {
-    boost::system::error_code ignored;
-    net::write(socket_, net::buffer(bytes.data(), bytes.size()), ignored);
-  }
-  // Everything until the server closes; "(timeout)" when it keeps the line open.
-  std::string ReadAll() {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::recv(socket_.native_handle(), buf, sizeof buf, 0);
-      if (n == 0) return out;
-      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? out + "(timeout)" : out;
-      out.append(buf, static_cast<size_t>(n));
-    }
-  }
-  void Close() { socket_.close(); }
-
- private:
-  net::io_context ioc_;
-  tcp::socket socket_;
-};
-
-std::string HttpPost(std::string_view body, std::string_view target = "/api") {
-  return "POST " + std::string(target) +
-         " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-         std::string(body);
-}
-
-std::vector<uint8_t> CreateBody() {
-  return EncodeRequest(RoomCommand::kCreate, "", "", 0, MemberState{}, {});
-}
+using namespace live;
 
 TEST(RoomHttpServer, CreateJoinSyncHintLeaveOverHttp) {
   LiveServer s(Quick());
@@ -131,7 +41,7 @@ TEST(RoomHttpServer, CreateJoinSyncHintLeaveOverHttp) {
       Post(s, EncodeRequest(RoomCommand::kLeave, b.roomCode, b.memberToken, seen.revision, std::nullopt, {}));
   EXPECT_EQ(left.status, 0u);
   EXPECT_TRUE(left.roomCode.empty());
-  EXPECT_EQ(s.Store().MemberCount(), 1u);
+  EXPECT_EQ(s.Counts().members, 1u);
 }
 
 TEST(RoomHttpServer, OnlyPostToApiIsServed) {
@@ -194,7 +104,7 @@ TEST(RoomHttpServer, SurvivesBadBodiesAndKeepsServing) {
     EXPECT_FALSE(r.message.empty()) << c.label;
   }
   EXPECT_EQ(Post(s, create).status, 0u);
-  EXPECT_EQ(s.Store().RoomCount(), 1u);
+  EXPECT_EQ(s.Counts().rooms, 1u);
 }
 
 TEST(RoomHttpServer, OversizedBodiesGet413) {
@@ -242,7 +152,7 @@ TEST(RoomHttpServer, SlowAndVanishingClientsAreCut) {
 }
 
 TEST(RoomHttpServer, ConnectionCountIsBounded) {
-  ServerOptions o;
+  ServerOptions o = Local();
   o.maxConnections = 3;
   LiveServer s(o);
   std::vector<std::unique_ptr<RawClient>> idle;
@@ -265,9 +175,11 @@ TEST(RoomHttpServer, ConnectionCountIsBounded) {
 }
 
 TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
-  ServerOptions o;
+  ServerOptions o = Local();
   o.threads = 2;
-  LiveServer s(o);
+  ServiceSettings unlimited;  // forty rooms from one address would hit the per-address budget
+  unlimited.createsPerMinute = 0;
+  LiveServer s(o, nullptr, unlimited);
   constexpr int kRooms = 40;
   std::vector<std::string> codes(kRooms), errors(kRooms);
   std::vector<std::thread> clients;
@@ -280,11 +192,11 @@ TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
           MemberState state;
           state.userId = static_cast<uint64_t>(r * 10 + m);
           const RoomResponse j = Post(s, EncodeRequest(RoomCommand::kJoin, a.roomCode, "", 0, state, {}));
-          if (j.status != 0) errors[r] = j.message;
+          if (j.status != 0) errors[r] += j.message;
         }
         const RoomResponse sync =
             Post(s, EncodeRequest(RoomCommand::kSync, a.roomCode, a.memberToken, 0, std::nullopt, {}));
-        if (sync.members.size() != 5) errors[r] = "members: " + std::to_string(sync.members.size());
+        if (sync.members.size() != 5) errors[r] += "members: " + std::to_string(sync.members.size());
       } catch (const std::exception& e) {
         errors[r] = e.what();
       }
@@ -294,8 +206,8 @@ TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
   for (int r = 0; r < kRooms; ++r) EXPECT_EQ(errors[r], "") << "room " << r;
   std::sort(codes.begin(), codes.end());
   EXPECT_EQ(std::unique(codes.begin(), codes.end()), codes.end());
-  EXPECT_EQ(s.Store().RoomCount(), static_cast<size_t>(kRooms));
-  EXPECT_EQ(s.Store().MemberCount(), static_cast<size_t>(kRooms * 5));
+  EXPECT_EQ(s.Counts().rooms, static_cast<size_t>(kRooms));
+  EXPECT_EQ(s.Counts().members, static_cast<size_t>(kRooms * 5));
 }
 
 }  // namespace

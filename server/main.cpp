@@ -1,16 +1,21 @@
 // tovra-room: keeps the rooms that Tovra clients share their candidates in.
-//   tovra-room --listen HOST:PORT [--tls-cert CERT.pem --tls-key KEY.pem]
-//              [--threads N] [--max-connections N] [--max-rooms N]
+//   tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]
+//              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
+//              [--threads N] [--max-connections N] [--max-connections-per-address N]
+//              [--max-rooms N]
 #include <boost/asio/ip/address.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "http_server.h"
-#include "room_store.h"
+#include "memory_room_store.h"
+#include "redis_room_store.h"
+#include "room_service.h"
 
 namespace {
 
@@ -19,8 +24,10 @@ using tovra::server::ServerOptions;
 int Usage(const char* why) {
   std::fprintf(stderr,
                "tovra-room: %s\n"
-               "usage: tovra-room --listen HOST:PORT [--tls-cert CERT.pem --tls-key KEY.pem]\n"
-               "                  [--threads N] [--max-connections N] [--max-rooms N]\n",
+               "usage: tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
+               "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
+               "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
+               "                  [--max-rooms N]\n",
                why);
   return 2;
 }
@@ -56,28 +63,55 @@ bool IsLoopback(const std::string& host) {
   return !ec && address.is_loopback();
 }
 
+void WarnAboutPlainHttp(const ServerOptions& options, bool secure) {
+  if (secure || IsLoopback(options.host)) return;
+  if (options.trustProxy) {
+    // Behind a proxy plain HTTP is normal, but whoever reaches this port
+    // directly can put any address into X-Forwarded-For.
+    std::fprintf(stderr,
+                 "tovra-room: warning: trusting X-Forwarded-For on %s, which is not a loopback address; make sure "
+                 "only the proxy can reach this port\n",
+                 options.host.c_str());
+  } else {
+    std::fprintf(stderr,
+                 "tovra-room: warning: serving plain HTTP on %s, which is not a loopback address; clients accept "
+                 "http only for localhost, so give --tls-cert and --tls-key or put a TLS proxy in front "
+                 "(--trust-proxy)\n",
+                 options.host.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ServerOptions options;
-  tovra::server::StoreSettings settings;
+  tovra::server::ServiceSettings settings;
+  std::string storeUrl = "memory";
   bool haveListen = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--trust-proxy") {
+      options.trustProxy = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage("missing value");
     const char* value = argv[++i];
     if (arg == "--listen") {
       if (!SplitListen(value, options)) return Usage("--listen wants HOST:PORT");
       haveListen = true;
+    } else if (arg == "--store") {
+      storeUrl = value;
     } else if (arg == "--tls-cert") {
       options.tlsCert = value;
     } else if (arg == "--tls-key") {
       options.tlsKey = value;
-    } else if (arg == "--threads" || arg == "--max-connections" || arg == "--max-rooms") {
+    } else if (arg == "--threads" || arg == "--max-connections" || arg == "--max-rooms" ||
+               arg == "--max-connections-per-address") {
       const auto n = Count(value);
       if (!n) return Usage("expected a positive count");
       if (arg == "--threads") options.threads = static_cast<int>(*n);
       if (arg == "--max-connections") options.maxConnections = *n;
+      if (arg == "--max-connections-per-address") options.maxConnectionsPerAddress = *n;
       if (arg == "--max-rooms") settings.maxRooms = *n;
     } else {
       return Usage("unknown option");
@@ -85,20 +119,34 @@ int main(int argc, char** argv) {
   }
   if (!haveListen) return Usage("--listen is required");
   if (options.tlsCert.empty() != options.tlsKey.empty()) return Usage("--tls-cert and --tls-key go together");
+  std::optional<tovra::server::RedisEndpoint> redis;
+  if (storeUrl != "memory") {
+    redis = tovra::server::ParseRedisUrl(storeUrl);
+    if (!redis) return Usage("--store wants memory or redis://HOST:PORT[/DB]");
+  }
 
   try {
-    tovra::server::RoomStore store(settings);
-    tovra::server::RoomHttpServer server(options, store);
-    const char* scheme = server.Secure() ? "https" : "http";
-    if (!server.Secure() && !IsLoopback(options.host)) {
-      std::fprintf(stderr,
-                   "tovra-room: warning: serving plain HTTP on %s, which is not a loopback address; clients accept "
-                   "http only for localhost, so give --tls-cert and --tls-key\n",
-                   options.host.c_str());
+    std::unique_ptr<tovra::server::RoomStore> store;
+    if (redis) {
+      tovra::server::RedisStoreOptions o;
+      o.endpoint = *redis;
+      o.lifetimeMs = tovra::server::RoomLifetimeMs(settings);
+      store = std::make_unique<tovra::server::RedisRoomStore>(o);
+      // Reachable or not, the server starts: it answers 503 until Redis is back.
+      try {
+        store->Ping();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", e.what());
+      }
+    } else {
+      store = std::make_unique<tovra::server::MemoryRoomStore>(tovra::server::RoomLifetimeMs(settings));
     }
-    std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api\n", scheme, options.host.c_str(),
-                 static_cast<unsigned>(server.Port()));
-    server.StopOnSignals();
+    tovra::server::RoomService service(*store, settings);
+    tovra::server::RoomHttpServer server(options, service);
+    WarnAboutPlainHttp(options, server.Secure());
+    std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api (store %s)\n", server.Secure() ? "https" : "http",
+                 options.host.c_str(), static_cast<unsigned>(server.Port()), redis ? "redis" : "memory");
+    server.HandleSignals();
     server.Run();
     std::fprintf(stderr, "tovra-room: stopped\n");
   } catch (const std::exception& e) {

@@ -1,98 +1,101 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "room/room_types.h"
 
 namespace tovra::server {
 
-inline constexpr char kRoomMissingMessage[] = "房间不存在或已解散，请检查房间码";
-inline constexpr char kTokenExpiredMessage[] = "成员身份已过期，请重新加入房间";
-inline constexpr char kRoomFullMessage[] = "房间已满：最多 5 人";
-inline constexpr char kServerFullMessage[] = "服务器房间数已达上限，请稍后再试";
-inline constexpr char kTargetGoneMessage[] = "该队友已不在房间中";
-inline constexpr char kTargetInactiveMessage[] = "该队友暂时离线，无法发送提示";
-inline constexpr char kBadHintSlotMessage[] = "提示的位置无效";
-inline constexpr char kSelfTargetMessage[] = "不能对自己执行该操作";
+// Everything the room rules keep of one member except its published state,
+// which is large and stored beside the record: a quiet Sync reads only this.
+struct StoredMember {
+  std::string id;
+  std::string secret;
+  std::string pairedWith;
+  std::string pairRequest;  // memberId asked to pair with, not yet answered
+  std::string hintFrom;
+  std::string stateDigest;  // of the stored state's encoding; a resent state is compared by it
+  int32_t hintSlot = -1;
+  uint64_t hintId = 0;
+  uint64_t hintFingerprint = 0;
+  uint64_t userId = 0;  // of the stored state, so a rejoining player finds its stale entry
+  uint64_t lastSeenMs = 0;
+  uint64_t lastActionId = 0;
+  bool active = true;
 
-// Refusal status codes; clients only test for non-zero.
-inline constexpr uint32_t kStatusBadRequest = 1;
-inline constexpr uint32_t kStatusRefused = 2;
-inline constexpr uint32_t kStatusUnauthorized = 3;
-inline constexpr uint32_t kStatusFull = 4;
-
-struct StoreSettings {
-  uint64_t activeWindowMs = 5000;  // several Sync periods: one lost exchange does not dim a row
-  uint64_t expireMs = 30000;       // silent this long: removed
-  size_t maxRooms = 5000;          // bounds memory at about 5000 x 330 KB of member states
-  // Wall-clock microseconds; hint ids start from it so that they keep growing across restarts.
-  std::function<uint64_t()> wallMicros;
+  bool operator==(const StoredMember&) const = default;
 };
 
-// What one request did, for the request log line.
-struct HandledRequest {
-  std::vector<uint8_t> body;
-  uint32_t command = 0;
-  uint32_t status = 0;
+struct RoomRecord {
+  uint64_t revision = 1;
+  std::vector<StoredMember> members;
+
+  bool operator==(const RoomRecord&) const = default;
 };
 
-// The rooms, in memory. Every public call takes the one mutex, so the HTTP
-// layer may call from any thread. Time is passed in (steady milliseconds).
+std::vector<uint8_t> EncodeRoomRecord(const RoomRecord& record);
+// Throws StoreUnavailable: a record we cannot read means the store is not ours to serve from.
+RoomRecord DecodeRoomRecord(const uint8_t* data, size_t size);
+
+// The store cannot be reached or answered nonsense; the HTTP layer answers 503
+// so that clients keep their room and retry.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct StoreCounts {
+  size_t rooms = 0;
+  size_t members = 0;
+};
+
+// Where rooms live. Every operation is atomic on its own; the rules combine
+// them optimistically: Load, decide, then Commit against the loaded version,
+// and start again when another request (of this or another instance) came
+// first. Time is the store's, so that instances sharing one agree on it.
 class RoomStore {
  public:
-  explicit RoomStore(StoreSettings settings = {});
+  virtual ~RoomStore() = default;
 
-  // Decodes one request body and answers it; a body that cannot be read gets a refusal.
-  HandledRequest HandleBody(const uint8_t* data, size_t size, uint64_t nowMs);
-  RoomResponse Handle(const RoomRequest& request, uint64_t nowMs);
-  // Removes silent members and empty rooms, and refreshes `active`.
-  void Sweep(uint64_t nowMs);
-
-  size_t RoomCount() const;
-  size_t MemberCount() const;
-
- private:
-  struct Member {
-    std::string id;
-    std::string secret;
-    MemberState state;
-    std::string pairedWith;
-    std::string pairRequest;  // memberId asked to pair with, not yet answered
-    int32_t hintSlot = -1;
-    uint64_t hintId = 0;
-    std::string hintFrom;
-    uint64_t hintFingerprint = 0;
-    uint64_t lastSeenMs = 0;
-    uint64_t lastActionId = 0;
-    bool active = true;
+  struct Loaded {
+    bool found = false;
+    uint64_t nowMs = 0;  // the shared clock, read with the room
+    uint64_t version = 0;
+    RoomRecord record;
   };
-  struct Room {
-    std::vector<Member> members;
-    uint64_t revision = 1;
+  struct Change {
+    std::optional<RoomRecord> record;  // none: delete the room
+    std::vector<std::pair<std::string, MemberState>> putStates;
+    std::vector<std::string> dropStates;
   };
+  enum class InsertResult { kInserted, kCodeTaken, kFull };
 
-  RoomResponse CreateRoom(const RoomRequest& request, uint64_t nowMs);
-  RoomResponse JoinRoom(const RoomRequest& request, uint64_t nowMs);
-  RoomResponse SyncOrLeave(const RoomRequest& request, uint64_t nowMs);
-  RoomResponse AddMember(const std::string& code, Room& room, const RoomRequest& request, uint64_t nowMs,
-                         const char* message);
-  // Refreshes `active` and drops expired members; true when anything changed.
-  bool Refresh(Room& room, uint64_t nowMs);
-  void RemoveMember(Room& room, size_t index);
-  std::string ApplyAction(Room& room, Member& self, const RoomAction& action);
-  RoomResponse Answer(const std::string& code, const Room& room, const Member& self, bool withMembers,
-                      std::string message) const;
-  uint64_t NextHintId();
-
-  StoreSettings settings_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, Room> rooms_;
-  uint64_t lastHintId_ = 0;
+  virtual uint64_t NowMs() = 0;
+  virtual Loaded Load(const std::string& code) = 0;
+  // Applies `change` if the room is still at `version`, renewing its lifetime
+  // from `nowMs`; then returns the states of `wanted`, in order. None when
+  // another commit came first.
+  virtual std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version,
+                                                         const Change& change, uint64_t nowMs,
+                                                         const std::vector<std::string>& wanted) = 0;
+  // The states of `wanted` if the room is still at `version`.
+  virtual std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
+                                                             const std::vector<std::string>& wanted) = 0;
+  // A new room under a code no live room holds, unless `maxRooms` rooms live.
+  virtual InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                              const MemberState& state, uint64_t nowMs, size_t maxRooms) = 0;
+  // Grows across restarts and instances: the larger of the last id + 1 and the wall clock in microseconds.
+  virtual uint64_t NextHintId() = 0;
+  virtual StoreCounts Counts() = 0;
+  // Throws StoreUnavailable when the store cannot be reached.
+  virtual void Ping() = 0;
+  // Forgets rooms whose lifetime ran out; stores with their own expiry do nothing.
+  virtual void Expire() {}
 };
 
 }  // namespace tovra::server

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The tovra-room program itself: HTTPS with a throw-away self-signed
 # certificate (a verifying client gets a room answer, plain HTTP on that port
-# gets none), the warning for plain HTTP on a non-loopback address, and a
-# clean stop on SIGTERM and SIGINT.
+# gets none), the TLS 1.2 cipher policy, a certificate reload on SIGHUP that
+# keeps the rooms, the warning for plain HTTP on a non-loopback address, and
+# a clean stop on SIGTERM and SIGINT.
 #   server_scenarios.sh TOVRA_ROOM
 set -euo pipefail
 server="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -47,6 +49,86 @@ try:
 except (http.client.HTTPException, ConnectionError, OSError):
     pass
 print("tls ok")
+PY
+
+# TLS 1.2 only with ECDHE and AEAD; TLS 1.3 as OpenSSL has it.
+python3 - "$port" "$work/cert.pem" <<'PY'
+import socket, ssl, sys
+port, cafile = int(sys.argv[1]), sys.argv[2]
+def handshake(ciphers=None, tls13=False):
+    ctx = ssl.create_default_context(cafile=cafile)
+    ctx.minimum_version = ssl.TLSVersion.TLSv1_3 if tls13 else ssl.TLSVersion.TLSv1_2
+    if not tls13:
+        ctx.maximum_version = ssl.TLSVersion.TLSv1_2
+        ctx.set_ciphers(ciphers + ":@SECLEVEL=0")
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
+            with ctx.wrap_socket(raw, server_hostname="localhost") as tls:
+                return tls.cipher()[0]
+    except (ssl.SSLError, ConnectionError, OSError):
+        return None
+cases = [("ECDHE-RSA-AES128-GCM-SHA256", True), ("ECDHE-RSA-CHACHA20-POLY1305", True),
+         ("AES128-GCM-SHA256", False), ("ECDHE-RSA-AES128-SHA", False), ("AES256-SHA256", False),
+         ("DHE-RSA-AES128-GCM-SHA256", False)]
+for cipher, accepted in cases:
+    got = handshake(cipher)
+    assert (got is not None) == accepted, (cipher, got)
+assert handshake(tls13=True) is not None
+print("cipher policy ok")
+PY
+kill "${pids[0]}"
+wait "${pids[0]}" 2>/dev/null || true
+pids=()
+
+# SIGHUP loads renewed certificate files for new connections; rooms stay, and
+# files that do not load leave the old certificate in use.
+cp "$work/cert.pem" "$work/live-cert.pem"
+cp "$work/key.pem" "$work/live-key.pem"
+"$server" --listen 127.0.0.1:0 --tls-cert "$work/live-cert.pem" --tls-key "$work/live-key.pem" 2>"$work/hup.log" &
+pids+=($!)
+for _ in $(seq 1 50); do grep -q 'listening on' "$work/hup.log" && break; sleep 0.1; done
+port="$(sed -n 's/.*listening on https:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/hup.log")"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost \
+  -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+  -keyout "$work/key2.pem" -out "$work/cert2.pem" 2>/dev/null
+cat "$work/cert.pem" "$work/cert2.pem" >"$work/both.pem"
+python3 - "$port" "$work" "${pids[0]}" "$here" <<'PY'
+import http.client, os, shutil, signal, socket, ssl, sys, time
+port, work, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+import tvw1
+ctx = ssl.create_default_context(cafile=os.path.join(work, "both.pem"))
+https = lambda: http.client.HTTPSConnection("localhost", port, context=ctx, timeout=5)
+def served_cert():
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
+        with ctx.wrap_socket(raw, server_hostname="localhost") as tls:
+            return tls.getpeercert(binary_form=True)
+def der(name):
+    return ssl.PEM_cert_to_DER_cert(open(os.path.join(work, name)).read())
+def wait_log(text):
+    for _ in range(50):
+        if text in open(os.path.join(work, "hup.log")).read():
+            return
+        time.sleep(0.1)
+    sys.exit("no log line: " + text)
+def synced(room):
+    status, r = tvw1.post(https, tvw1.request(3, room["code"], room["token"], room["revision"]))
+    return status == 200 and r["status"] == 0
+_, room = tvw1.post(https, tvw1.request(1, state=(1, b"a")))
+assert room["status"] == 0, room["message"]
+assert served_cert() == der("cert.pem")
+shutil.copy(os.path.join(work, "cert2.pem"), os.path.join(work, "live-cert.pem"))
+shutil.copy(os.path.join(work, "key2.pem"), os.path.join(work, "live-key.pem"))
+os.kill(pid, signal.SIGHUP)
+wait_log("certificate reloaded")
+assert served_cert() == der("cert2.pem"), "the renewed certificate is served"
+assert synced(room), "the room outlives the reload"
+open(os.path.join(work, "live-cert.pem"), "w").write("not a certificate\n")
+os.kill(pid, signal.SIGHUP)
+wait_log("certificate not reloaded")
+assert served_cert() == der("cert2.pem"), "a broken renewal keeps the working certificate"
+assert synced(room)
+print("reload ok")
 PY
 
 "$server" --listen 0.0.0.0:0 2>"$work/plain.log" &

@@ -1,0 +1,207 @@
+// The HTTP layer as operations see it: draining on stop, slow links, the
+// store going away, health and metrics, the proxy address, per-address caps.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "redis_room_store.h"
+#include "room/room_transport.h"
+#include "test_live_server.h"
+#include "test_redis.h"
+
+namespace tovra::server {
+namespace {
+
+using namespace live;
+
+std::vector<uint8_t> SyncBody(const RoomResponse& member, uint64_t revision) {
+  return EncodeRequest(RoomCommand::kSync, member.roomCode, member.memberToken, revision, std::nullopt, {});
+}
+
+MemberState FullState(uint32_t seed) {
+  std::mt19937 rng(seed);
+  MemberState s;
+  s.userId = seed;
+  for (uint32_t slot = 0; slot < 8; ++slot) {
+    CandidateImage c{slot, std::vector<uint8_t>(kCandidateBytes)};
+    for (uint8_t& b : c.pixels) b = static_cast<uint8_t>(rng());
+    s.candidates.push_back(std::move(c));
+  }
+  return s;
+}
+
+TEST(RoomHttpOperations, StopFinishesRequestsInFlightAndClosesIdleLines) {
+  ServerOptions o = Local();
+  o.readTimeout = std::chrono::milliseconds(10000);  // far beyond the client's own patience below
+  LiveServer s(o);
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  RawClient inFlight(s.Port()), idle(s.Port());
+  inFlight.Send(request.substr(0, request.size() - 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both accepted, one half-read
+
+  std::thread stopper([&] { s.StopAndWait(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  inFlight.Send(request.substr(request.size() - 10));
+  const std::string answer = inFlight.ReadAll();
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 40);
+  EXPECT_EQ(RoomBody(answer).status, 0u);
+  EXPECT_EQ(idle.ReadAll(), "") << "an idle line is closed within a second, not left to its read timeout";
+  stopper.join();
+  EXPECT_THROW(RawClient late(s.Port()), std::exception) << "no longer accepting";
+}
+
+TEST(RoomHttpOperations, ASlowReaderGetsTheWholeListAndAStalledOneIsCut) {
+  ServerOptions o = Local();
+  o.writeIdleTimeout = std::chrono::milliseconds(300);
+  o.sendBufferBytes = 16384;
+  LiveServer s(o);
+  const RoomResponse a = Post(s, EncodeRequest(RoomCommand::kCreate, "", "", 0, FullState(1), {}));
+  const RoomResponse b = Post(s, EncodeRequest(RoomCommand::kJoin, a.roomCode, "", 0, FullState(2), {}));
+  ASSERT_EQ(b.status, 0u);
+  const std::vector<uint8_t> sync = SyncBody(a, 0);  // revision 0: the whole list, about 130 KB
+  const std::string request = HttpPost(std::string(sync.begin(), sync.end()));
+
+  // About 80 KB/s: the list takes well over a second, four times the idle timeout.
+  RawClient slow(s.Port(), 4096);
+  slow.Send(request);
+  std::string answer;
+  for (int i = 0; i < 400; ++i) {
+    const std::string piece = slow.ReadSome(8192);
+    if (piece.empty()) break;
+    answer += piece;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const RoomResponse full = RoomBody(answer);
+  ASSERT_TRUE(full.hasMembers);
+  EXPECT_EQ(full.members.size(), 2u);
+  EXPECT_EQ(full.members[1].state, FullState(2));
+
+  RawClient stalled(s.Port(), 4096);
+  stalled.Send(request);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const std::string cut = stalled.ReadAll();
+  EXPECT_LT(cut.size(), answer.size()) << "a client that stops reading is cut after the idle timeout";
+}
+
+TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
+  TestRedis redis;
+  RedisStoreOptions ro;
+  ro.endpoint = *ParseRedisUrl(redis.Url());
+  ro.timeout = std::chrono::milliseconds(300);
+  RedisRoomStore store(ro);
+  LiveServer s(Quick(), &store);
+  const RoomResponse a = Post(s, CreateBody());
+  ASSERT_EQ(a.status, 0u) << a.message;
+  auto health = [&] { return RawExchange(s.Port(), HttpGet("/healthz")).substr(0, 12); };
+  auto syncFails = [&](const char* label) {
+    try {
+      PostRoomRequestBeast(s.Url(), SyncBody(a, a.revision));
+      ADD_FAILURE() << label << ": answered while Redis is away";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), kServerUnavailable) << label;
+    }
+  };
+  EXPECT_EQ(health(), "HTTP/1.1 200");
+
+  redis.Pause();  // slow: commands time out
+  syncFails("frozen");
+  EXPECT_EQ(health(), "HTTP/1.1 503");
+  redis.Resume();
+  const RoomResponse back = Post(s, SyncBody(a, a.revision));
+  EXPECT_EQ(back.status, 0u) << "the room survived the pause: " << back.message;
+  EXPECT_FALSE(back.hasMembers);
+
+  redis.Kill();  // gone: connections are refused
+  syncFails("killed");
+  EXPECT_NE(RawExchange(s.Port(), HttpGet("/metrics")).find("tovra_room_store_up 0"), std::string::npos);
+  redis.Start();  // a fresh, empty one on the same port
+  bool recovered = false;
+  for (int i = 0; i < 50 && !recovered; ++i) {
+    try {
+      recovered = Post(s, CreateBody()).status == 0;
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  EXPECT_TRUE(recovered);
+  EXPECT_EQ(health(), "HTTP/1.1 200");
+}
+
+TEST(RoomHttpOperations, MetricsCountRequestsRefusalsAndRooms) {
+  LiveServer s(Quick());
+  const RoomResponse a = Post(s, CreateBody());
+  Post(s, EncodeRequest(RoomCommand::kJoin, "ZZZZZZZZ", "", 0, MemberState{}, {}));
+  Post(s, SyncBody(a, a.revision));
+  const std::string metrics = RawExchange(s.Port(), HttpGet("/metrics"));
+  for (const char* line : {
+           "tovra_room_requests_total{command=\"create\",outcome=\"ok\"} 1\n",
+           "tovra_room_requests_total{command=\"join\",outcome=\"no_room\"} 1\n",
+           "tovra_room_requests_total{command=\"sync\",outcome=\"ok\"} 1\n",
+           "tovra_room_refusals_total{reason=\"no_room\"} 1\n",
+           "tovra_room_request_duration_seconds_bucket{le=\"+Inf\"} 3\n",
+           "tovra_room_request_duration_seconds_count 3\n",
+           "tovra_room_rooms 1\n",
+           "tovra_room_members 1\n",
+           "tovra_room_store_up 1\n",
+       }) {
+    EXPECT_NE(metrics.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(metrics.find("tovra_room_response_bytes_total 0\n"), std::string::npos);
+  EXPECT_EQ(RawExchange(s.Port(), HttpGet("/healthz")).rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(RawExchange(s.Port(), HttpPost("", "/healthz")).rfind("HTTP/1.1 405", 0), 0u);
+}
+
+TEST(RoomHttpOperations, TheClientAddressComesFromTheProxyOnlyWhenTrusted) {
+  ServiceSettings strict;
+  strict.failedJoinsPerMinute = 2;
+  const std::vector<uint8_t> join = EncodeRequest(RoomCommand::kJoin, "ZZZZZZZZ", "", 0, MemberState{}, {});
+  const std::string body(join.begin(), join.end());
+  auto failedJoin = [&](const LiveServer& s, const char* forwardedFor) {
+    return RoomBody(
+               RawExchange(s.Port(), HttpPost(body, "/api", std::string("X-Forwarded-For: ") + forwardedFor + "\r\n")))
+        .message;
+  };
+  struct Case {
+    const char* label;
+    bool trustProxy;
+    const char* third;  // X-Forwarded-For of the third failed Join, after two from "1.2.3.4, 10.0.0.1"
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"trusted: same last hop shares the budget", true, "9.9.9.9, 10.0.0.1", kTooManyAttemptsMessage},
+      {"trusted: another last hop has its own", true, "1.2.3.4, 10.0.0.2", kRoomMissingMessage},
+      {"trusted: a forged first entry does not help", true, "10.0.0.2, 10.0.0.1", kTooManyAttemptsMessage},
+      {"untrusted: the header is ignored", false, "10.0.0.9", kTooManyAttemptsMessage},
+  };
+  for (const Case& c : cases) {
+    ServerOptions o = Quick();
+    o.trustProxy = c.trustProxy;
+    LiveServer s(o, nullptr, strict);
+    failedJoin(s, "1.2.3.4, 10.0.0.1");
+    failedJoin(s, "1.2.3.4, 10.0.0.1");
+    EXPECT_EQ(failedJoin(s, c.third), c.expected) << c.label;
+  }
+}
+
+TEST(RoomHttpOperations, ConnectionsPerAddressAreCappedUnlessBehindAProxy) {
+  for (const bool trustProxy : {false, true}) {
+    ServerOptions o = Local();
+    o.maxConnectionsPerAddress = 2;
+    o.trustProxy = trustProxy;
+    LiveServer s(o);
+    RawClient first(s.Port()), second(s.Port());
+    first.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");  // make sure both are accepted before the third
+    second.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string third = RawExchange(s.Port(), HttpGet("/healthz"));
+    if (trustProxy) {
+      EXPECT_EQ(third.rfind("HTTP/1.1 200", 0), 0u) << "every connection comes from the proxy";
+    } else {
+      EXPECT_EQ(third, "") << "refused without an answer";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovra::server

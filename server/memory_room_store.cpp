@@ -1,0 +1,124 @@
+#include "memory_room_store.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tovra::server {
+
+MemoryRoomStore::MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks)
+    : lifetimeMs_(lifetimeMs), clocks_(std::move(clocks)) {
+  if (!clocks_.nowMs) {
+    const auto started = std::chrono::steady_clock::now();
+    clocks_.nowMs = [started] {
+      return static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+  }
+  if (!clocks_.wallMicros) {
+    clocks_.wallMicros = [] {
+      return static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count());
+    };
+  }
+}
+
+uint64_t MemoryRoomStore::NowMs() {
+  return clocks_.nowMs();
+}
+
+MemoryRoomStore::Room* MemoryRoomStore::Live(const std::string& code, uint64_t nowMs) {
+  auto it = rooms_.find(code);
+  if (it == rooms_.end() || it->second.deadlineMs < nowMs) return nullptr;
+  return &it->second;
+}
+
+std::vector<MemberState> MemoryRoomStore::StatesOf(const Room& room, const std::vector<std::string>& wanted) const {
+  std::vector<MemberState> out;
+  out.reserve(wanted.size());
+  for (const std::string& id : wanted) {
+    auto it = room.states.find(id);
+    out.push_back(it == room.states.end() ? MemberState{} : it->second);
+  }
+  return out;
+}
+
+RoomStore::Loaded MemoryRoomStore::Load(const std::string& code) {
+  Loaded out;
+  out.nowMs = clocks_.nowMs();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const Room* room = Live(code, out.nowMs)) {
+    out.found = true;
+    out.version = room->version;
+    out.record = room->record;
+  }
+  return out;
+}
+
+std::optional<std::vector<MemberState>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
+                                                                const Change& change, uint64_t nowMs,
+                                                                const std::vector<std::string>& wanted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = rooms_.find(code);
+  if (it == rooms_.end() || it->second.version != version) return std::nullopt;
+  if (!change.record) {
+    rooms_.erase(it);
+    return std::vector<MemberState>{};
+  }
+  Room& room = it->second;
+  room.record = *change.record;
+  ++room.version;
+  room.deadlineMs = nowMs + lifetimeMs_;
+  for (const std::string& id : change.dropStates) room.states.erase(id);
+  for (const auto& [id, state] : change.putStates) room.states[id] = state;
+  return StatesOf(room, wanted);
+}
+
+std::optional<std::vector<MemberState>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                    const std::vector<std::string>& wanted) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = rooms_.find(code);
+  if (it == rooms_.end() || it->second.version != version) return std::nullopt;
+  return StatesOf(it->second, wanted);
+}
+
+RoomStore::InsertResult MemoryRoomStore::Insert(const std::string& code, const RoomRecord& record,
+                                                const std::string& memberId, const MemberState& state, uint64_t nowMs,
+                                                size_t maxRooms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Live(code, nowMs) != nullptr) return InsertResult::kCodeTaken;
+  if (rooms_.size() >= maxRooms) {
+    std::erase_if(rooms_, [nowMs](const auto& entry) { return entry.second.deadlineMs < nowMs; });
+    if (rooms_.size() >= maxRooms) return InsertResult::kFull;
+  }
+  Room& room = rooms_[code];
+  room = Room{record, 1, nowMs + lifetimeMs_, {}};
+  room.states.emplace(memberId, state);
+  return InsertResult::kInserted;
+}
+
+uint64_t MemoryRoomStore::NextHintId() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lastHintId_ = std::max(lastHintId_ + 1, clocks_.wallMicros());
+  return lastHintId_;
+}
+
+StoreCounts MemoryRoomStore::Counts() {
+  const uint64_t now = clocks_.nowMs();
+  std::lock_guard<std::mutex> lock(mutex_);
+  StoreCounts c;
+  for (const auto& [code, room] : rooms_) {
+    if (room.deadlineMs < now) continue;
+    ++c.rooms;
+    c.members += room.record.members.size();
+  }
+  return c;
+}
+
+void MemoryRoomStore::Expire() {
+  const uint64_t now = clocks_.nowMs();
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(rooms_, [now](const auto& entry) { return entry.second.deadlineMs < now; });
+}
+
+}  // namespace tovra::server

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include "room_store.h"
+
+namespace tovra::server {
+
+// The embedded default: rooms in this process's memory, gone with it.
+class MemoryRoomStore : public RoomStore {
+ public:
+  struct Clocks {
+    std::function<uint64_t()> nowMs;       // default: steady milliseconds
+    std::function<uint64_t()> wallMicros;  // default: system clock
+  };
+  // A room lives `lifetimeMs` after its last commit.
+  explicit MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks = {});
+
+  uint64_t NowMs() override;
+  Loaded Load(const std::string& code) override;
+  std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version, const Change& change,
+                                                 uint64_t nowMs, const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
+                                                     const std::vector<std::string>& wanted) override;
+  InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                      const MemberState& state, uint64_t nowMs, size_t maxRooms) override;
+  uint64_t NextHintId() override;
+  StoreCounts Counts() override;
+  void Ping() override {}
+  void Expire() override;
+
+ private:
+  struct Room {
+    RoomRecord record;
+    uint64_t version = 1;
+    uint64_t deadlineMs = 0;
+    std::unordered_map<std::string, MemberState> states;
+  };
+  // Caller holds the mutex.
+  Room* Live(const std::string& code, uint64_t nowMs);
+  std::vector<MemberState> StatesOf(const Room& room, const std::vector<std::string>& wanted) const;
+
+  const uint64_t lifetimeMs_;
+  Clocks clocks_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Room> rooms_;
+  uint64_t lastHintId_ = 0;
+};
+
+}  // namespace tovra::server

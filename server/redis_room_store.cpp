@@ -1,0 +1,396 @@
+#include "redis_room_store.h"
+
+#include <hiredis/hiredis.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "room/room_wire.h"
+
+namespace tovra::server {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Shared by every script: the given clock, or Redis's own.
+constexpr char kClockLua[] =
+    "local function clock(arg, scale)\n"
+    "  if arg ~= '' then return tonumber(arg) end\n"
+    "  local t = redis.call('TIME')\n"
+    "  if scale == 1000 then return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) end\n"
+    "  return tonumber(t[1]) * 1000000 + tonumber(t[2])\n"
+    "end\n";
+
+// KEYS: room. ARGV: now. -> {now} or {now, version, record}
+constexpr char kLoadLua[] =
+    "local now = clock(ARGV[1], 1000)\n"
+    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'm')\n"
+    "if not r[1] or tonumber(r[2]) < now then return {now} end\n"
+    "return {now, tonumber(r[1]), r[3]}\n";
+
+// Drops the live-room entries whose deadline has passed (their keys expire on their own).
+constexpr char kPruneLua[] =
+    "local function prune(rooms, counts, now)\n"
+    "  local gone = redis.call('ZRANGEBYSCORE', rooms, '-inf', '(' .. now)\n"
+    "  for _, c in ipairs(gone) do redis.call('HDEL', counts, c) end\n"
+    "  redis.call('ZREMRANGEBYSCORE', rooms, '-inf', '(' .. now)\n"
+    "end\n";
+
+// KEYS: room, live rooms, member counts. ARGV: code, version, deadline, ttl,
+// record ('' deletes), member count, nPut, (id, state)..., nDrop, id..., nWant, id...
+// -> nil on a version conflict, else {new version, wanted states...}
+constexpr char kCommitLua[] =
+    "local v = tonumber(redis.call('HGET', KEYS[1], 'v'))\n"
+    "if v ~= tonumber(ARGV[2]) then return false end\n"
+    "if ARGV[5] == '' then\n"
+    "  redis.call('DEL', KEYS[1]); redis.call('ZREM', KEYS[2], ARGV[1]); redis.call('HDEL', KEYS[3], ARGV[1])\n"
+    "  return {0}\n"
+    "end\n"
+    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ARGV[3], 'm', ARGV[5])\n"
+    "local i = 8\n"
+    "for _ = 1, tonumber(ARGV[7]) do redis.call('HSET', KEYS[1], 's:' .. ARGV[i], ARGV[i + 1]); i = i + 2 end\n"
+    "local n = tonumber(ARGV[i]); i = i + 1\n"
+    "for _ = 1, n do redis.call('HDEL', KEYS[1], 's:' .. ARGV[i]); i = i + 1 end\n"
+    "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
+    "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
+    "redis.call('HSET', KEYS[3], ARGV[1], ARGV[6])\n"
+    "local out = {v + 1}\n"
+    "n = tonumber(ARGV[i]); i = i + 1\n"
+    "for _ = 1, n do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or ''; i = i + 1 end\n"
+    "return out\n";
+
+// KEYS: room. ARGV: version, id... -> nil when the version moved, else {0, states...}
+constexpr char kReadLua[] =
+    "if tonumber(redis.call('HGET', KEYS[1], 'v')) ~= tonumber(ARGV[1]) then return false end\n"
+    "local out = {0}\n"
+    "for i = 2, #ARGV do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or '' end\n"
+    "return out\n";
+
+// KEYS: room, live rooms, member counts. ARGV: code, now, deadline, ttl, max rooms, record, member id, state.
+// -> 0 inserted, 1 code taken, 2 full
+constexpr char kInsertLua[] =
+    "local d = redis.call('HGET', KEYS[1], 'd')\n"
+    "if d and tonumber(d) >= tonumber(ARGV[2]) then return 1 end\n"
+    "if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then\n"
+    "  prune(KEYS[2], KEYS[3], ARGV[2])\n"
+    "  if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then return 2 end\n"
+    "end\n"
+    "redis.call('DEL', KEYS[1])\n"
+    "redis.call('HSET', KEYS[1], 'v', 1, 'd', ARGV[3], 'm', ARGV[6], 's:' .. ARGV[7], ARGV[8])\n"
+    "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
+    "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
+    "redis.call('HSET', KEYS[3], ARGV[1], 1)\n"
+    "return 0\n";
+
+// KEYS: hint counter. ARGV: wall micros. -> the new id
+constexpr char kHintLua[] =
+    "local now = clock(ARGV[1], 1000000)\n"
+    "local v = math.max((tonumber(redis.call('GET', KEYS[1])) or 0) + 1, now)\n"
+    "redis.call('SET', KEYS[1], string.format('%.0f', v))\n"
+    "return v\n";
+
+// KEYS: live rooms, member counts. ARGV: now. -> {rooms, members}
+constexpr char kCountsLua[] =
+    "local now = clock(ARGV[1], 1000)\n"
+    "prune(KEYS[1], KEYS[2], string.format('%.0f', now))\n"
+    "local members = 0\n"
+    "for _, n in ipairs(redis.call('HVALS', KEYS[2])) do members = members + tonumber(n) end\n"
+    "return {redis.call('ZCARD', KEYS[1]), members}\n";
+
+// KEYS: none. ARGV: now. -> now
+constexpr char kNowLua[] = "return clock(ARGV[1], 1000)\n";
+
+struct Script {
+  std::string source;
+  std::string sha;
+};
+
+Script MakeScript(const char* body) {
+  Script s{std::string(kClockLua) + kPruneLua + body, {}};
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(s.source.data(), s.source.size(), md, &len, EVP_sha1(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned i = 0; i < len; ++i) {
+    s.sha.push_back(kHex[md[i] >> 4]);
+    s.sha.push_back(kHex[md[i] & 15]);
+  }
+  return s;
+}
+
+struct ReplyFree {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyFree>;
+
+std::string Decimal(uint64_t v) {
+  return std::to_string(v);
+}
+
+std::string Override(const std::function<uint64_t()>& clock) {
+  return clock ? Decimal(clock()) : std::string();
+}
+
+std::string_view Bytes(const redisReply* r) {
+  return r->type == REDIS_REPLY_STRING ? std::string_view(r->str, r->len) : std::string_view();
+}
+
+uint64_t Integer(const redisReply* r) {
+  if (r->type != REDIS_REPLY_INTEGER || r->integer < 0) throw StoreUnavailable("redis: unexpected reply");
+  return static_cast<uint64_t>(r->integer);
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+MemberState StateFrom(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  static const WireErrors kErrors = {"stored state damaged", "stored state damaged", "stored state damaged",
+                                     "stored state damaged", "stored state damaged", "stored state damaged"};
+  try {
+    WireReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kErrors);
+    MemberState s = ReadMemberState(r);
+    r.ExpectEnd();
+    return s;
+  } catch (const std::runtime_error& e) {
+    throw StoreUnavailable(e.what());
+  }
+}
+
+// {marker, state...} -> states
+std::vector<MemberState> StatesFrom(const redisReply* r) {
+  std::vector<MemberState> out;
+  for (size_t i = 1; i < r->elements; ++i) out.push_back(StateFrom(Bytes(r->element[i])));
+  return out;
+}
+
+}  // namespace
+
+std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "redis://";
+  if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+  url.remove_prefix(kScheme.size());
+  RedisEndpoint e;
+  const size_t slash = url.find('/');
+  std::string_view hostPort = url.substr(0, slash);
+  if (slash != std::string_view::npos) {
+    const std::string_view db = url.substr(slash + 1);
+    if (db.empty() || db.size() > 2) return std::nullopt;
+    e.db = 0;
+    for (char c : db) {
+      if (c < '0' || c > '9') return std::nullopt;
+      e.db = e.db * 10 + (c - '0');
+    }
+  }
+  const size_t colon = hostPort.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == hostPort.size()) return std::nullopt;
+  std::string_view host = hostPort.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  int port = 0;
+  for (char c : hostPort.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 6553) return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port == 0 || port > 65535) return std::nullopt;
+  e.host = std::string(host);
+  e.port = port;
+  return e;
+}
+
+// Blocking connections, one per request in flight. A broken one is dropped
+// and the next request dials again, which is how the store recovers when
+// Redis comes back.
+struct RedisRoomStore::Pool {
+  explicit Pool(const RedisStoreOptions& o) : options(o) {
+    for (const char* body : {kLoadLua, kCommitLua, kReadLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
+      scripts.push_back(MakeScript(body));
+    }
+  }
+  ~Pool() {
+    for (redisContext* c : idle) redisFree(c);
+  }
+
+  redisContext* Acquire() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!idle.empty()) {
+        redisContext* c = idle.back();
+        idle.pop_back();
+        return c;
+      }
+      // While Redis is down every request would wait for its own connect: fail fast for a moment instead.
+      if (Clock::now() < retryAfter) throw StoreUnavailable("redis unreachable");
+    }
+    const auto ms = options.timeout.count();
+    const timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+    redisContext* c = redisConnectWithTimeout(options.endpoint.host.c_str(), options.endpoint.port, tv);
+    std::string why;
+    if (c == nullptr || c->err) {
+      why = c ? c->errstr : "out of memory";
+    } else {
+      redisSetTimeout(c, tv);
+      redisEnableKeepAlive(c);
+      if (options.endpoint.db != 0) {
+        Reply r(static_cast<redisReply*>(redisCommand(c, "SELECT %d", options.endpoint.db)));
+        if (!r || r->type == REDIS_REPLY_ERROR) why = "cannot select the database";
+      }
+    }
+    if (!why.empty()) {
+      if (c) redisFree(c);
+      std::lock_guard<std::mutex> lock(mutex);
+      retryAfter = Clock::now() + std::chrono::milliseconds(200);
+      throw StoreUnavailable("redis: " + why);
+    }
+    return c;
+  }
+  void Release(redisContext* c) {
+    std::lock_guard<std::mutex> lock(mutex);
+    idle.push_back(c);
+  }
+
+  Reply Command(const std::vector<std::string_view>& args) {
+    redisContext* c = Acquire();
+    Reply r = Raw(c, args);
+    if (!r) {
+      const std::string why = c->errstr;
+      redisFree(c);
+      throw StoreUnavailable("redis: " + why);
+    }
+    Release(c);
+    if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis: " + std::string(r->str, r->len));
+    return r;
+  }
+
+  // EVALSHA, falling back to EVAL when Redis has not seen the script (first use, or after its restart).
+  Reply Eval(int script, const std::vector<std::string>& keys, const std::vector<std::string>& args) {
+    const Script& s = scripts[static_cast<size_t>(script)];
+    const std::string nkeys = std::to_string(keys.size());
+    std::vector<std::string_view> argv{"EVALSHA", s.sha, nkeys};
+    for (const std::string& k : keys) argv.push_back(k);
+    for (const std::string& a : args) argv.push_back(a);
+    try {
+      return Command(argv);
+    } catch (const StoreUnavailable& e) {
+      if (std::strstr(e.what(), "NOSCRIPT") == nullptr) throw;
+    }
+    argv[0] = "EVAL";
+    argv[1] = s.source;
+    return Command(argv);
+  }
+
+  static Reply Raw(redisContext* c, const std::vector<std::string_view>& args) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (std::string_view a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    return Reply(
+        static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lens.data())));
+  }
+
+  const RedisStoreOptions& options;
+  std::vector<Script> scripts;
+  std::mutex mutex;
+  std::vector<redisContext*> idle;
+  Clock::time_point retryAfter{};
+};
+
+namespace {
+enum ScriptId { kLoad, kCommit, kRead, kInsert, kHint, kCounts, kNow };
+}
+
+RedisRoomStore::RedisRoomStore(RedisStoreOptions options)
+    : options_(std::move(options)), pool_(std::make_unique<Pool>(options_)) {}
+
+RedisRoomStore::~RedisRoomStore() = default;
+
+uint64_t RedisRoomStore::NowMs() {
+  if (options_.nowMs) return options_.nowMs();
+  return Integer(pool_->Eval(kNow, {}, {""}).get());
+}
+
+RoomStore::Loaded RedisRoomStore::Load(const std::string& code) {
+  const Reply r = pool_->Eval(kLoad, {RoomKey(code)}, {Override(options_.nowMs)});
+  if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreUnavailable("redis: unexpected reply");
+  Loaded out;
+  out.nowMs = Integer(r->element[0]);
+  if (r->elements < 3) return out;
+  out.found = true;
+  out.version = Integer(r->element[1]);
+  const std::string_view record = Bytes(r->element[2]);
+  out.record = DecodeRoomRecord(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+  return out;
+}
+
+std::optional<std::vector<MemberState>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
+                                                               const Change& change, uint64_t nowMs,
+                                                               const std::vector<std::string>& wanted) {
+  std::vector<std::string> args{code,
+                                Decimal(version),
+                                Decimal(nowMs + options_.lifetimeMs),
+                                Decimal(options_.lifetimeMs),
+                                change.record ? Text(EncodeRoomRecord(*change.record)) : std::string(),
+                                Decimal(change.record ? change.record->members.size() : 0),
+                                Decimal(change.putStates.size())};
+  for (const auto& [id, state] : change.putStates) {
+    args.push_back(id);
+    args.push_back(Text(EncodeMemberState(state)));
+  }
+  args.push_back(Decimal(change.dropStates.size()));
+  for (const std::string& id : change.dropStates) args.push_back(id);
+  args.push_back(Decimal(wanted.size()));
+  for (const std::string& id : wanted) args.push_back(id);
+  const Reply r =
+      pool_->Eval(kCommit, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"}, args);
+  if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+  if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
+  return StatesFrom(r.get());
+}
+
+std::optional<std::vector<MemberState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                   const std::vector<std::string>& wanted) {
+  std::vector<std::string> args{Decimal(version)};
+  args.insert(args.end(), wanted.begin(), wanted.end());
+  const Reply r = pool_->Eval(kRead, {RoomKey(code)}, args);
+  if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+  if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
+  return StatesFrom(r.get());
+}
+
+RoomStore::InsertResult RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,
+                                               const std::string& memberId, const MemberState& state, uint64_t nowMs,
+                                               size_t maxRooms) {
+  const Reply r =
+      pool_->Eval(kInsert, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"},
+                  {code, Decimal(nowMs), Decimal(nowMs + options_.lifetimeMs), Decimal(options_.lifetimeMs),
+                   Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(EncodeMemberState(state))});
+  switch (Integer(r.get())) {
+    case 0:
+      return InsertResult::kInserted;
+    case 1:
+      return InsertResult::kCodeTaken;
+    default:
+      return InsertResult::kFull;
+  }
+}
+
+uint64_t RedisRoomStore::NextHintId() {
+  return Integer(pool_->Eval(kHint, {options_.keyPrefix + "hint"}, {Override(options_.wallMicros)}).get());
+}
+
+StoreCounts RedisRoomStore::Counts() {
+  const Reply r =
+      pool_->Eval(kCounts, {options_.keyPrefix + "rooms", options_.keyPrefix + "members"}, {Override(options_.nowMs)});
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreUnavailable("redis: unexpected reply");
+  return {Integer(r->element[0]), Integer(r->element[1])};
+}
+
+void RedisRoomStore::Ping() {
+  pool_->Command({"PING"});
+}
+
+}  // namespace tovra::server

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "room_store.h"
+
+namespace tovra::server {
+
+struct RedisEndpoint {
+  std::string host;
+  int port = 6379;
+  int db = 0;
+};
+// "redis://HOST:PORT[/DB]"; none when the text is not of that form.
+std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
+
+struct RedisStoreOptions {
+  RedisEndpoint endpoint;
+  uint64_t lifetimeMs = 31000;  // a room's key lives this long after its last commit
+  // Every command; past it the request gets a 503 instead of hanging its thread.
+  std::chrono::milliseconds timeout{1000};
+  std::string keyPrefix = "tovra:";
+  // Tests only: replace Redis's own clock. Empty: TIME on the server.
+  std::function<uint64_t()> nowMs;
+  std::function<uint64_t()> wallMicros;
+};
+
+// Rooms in Redis, shared by every instance that points at it. Each operation
+// is one Lua script, so it is atomic; the room's version makes Load + Commit
+// an optimistic transaction. A room is a hash: its version, its deadline, the
+// record and one field per member state, so a quiet Sync reads a few hundred
+// bytes. Whole rooms expire by key TTL; the live-room count is a sorted set
+// scored by deadline. Redis's TIME is the clock of every instance.
+class RedisRoomStore : public RoomStore {
+ public:
+  explicit RedisRoomStore(RedisStoreOptions options);
+  ~RedisRoomStore() override;
+
+  uint64_t NowMs() override;
+  Loaded Load(const std::string& code) override;
+  std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version, const Change& change,
+                                                 uint64_t nowMs, const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
+                                                     const std::vector<std::string>& wanted) override;
+  InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                      const MemberState& state, uint64_t nowMs, size_t maxRooms) override;
+  uint64_t NextHintId() override;
+  StoreCounts Counts() override;
+  void Ping() override;
+
+  struct Pool;
+
+ private:
+  std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
+
+  RedisStoreOptions options_;
+  std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace tovra::server

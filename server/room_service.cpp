@@ -1,0 +1,400 @@
+#include "room_service.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "room/room_wire.h"
+#include "room_secrets.h"
+
+namespace tovra::server {
+
+struct RoomService::Result {
+  RoomResponse response;
+  const char* reason = "ok";
+};
+
+// A loaded room being changed by one request, and what the commit must write.
+struct RoomService::Work {
+  RoomRecord record;
+  RoomStore::Change change;
+  bool dirty = false;
+
+  void Remove(size_t index) {
+    const std::string id = record.members[index].id;
+    record.members.erase(record.members.begin() + static_cast<std::ptrdiff_t>(index));
+    for (StoredMember& m : record.members) {
+      if (m.pairedWith == id) m.pairedWith.clear();
+      if (m.pairRequest == id) m.pairRequest.clear();
+    }
+    change.dropStates.push_back(id);
+    dirty = true;
+  }
+  StoredMember* Find(const std::string& id) {
+    for (StoredMember& m : record.members) {
+      if (m.id == id) return &m;
+    }
+    return nullptr;
+  }
+  void Unpair(const std::string& id) {
+    if (StoredMember* m = Find(id)) m->pairedWith.clear();
+  }
+  std::vector<std::string> Ids() const {
+    std::vector<std::string> ids;
+    for (const StoredMember& m : record.members) ids.push_back(m.id);
+    return ids;
+  }
+  const RoomStore::Change& Finish() {
+    if (record.members.empty()) {
+      change.record.reset();
+    } else {
+      change.record = record;
+    }
+    return change;
+  }
+};
+
+namespace {
+
+// Optimistic attempts per request; five members syncing every 750 ms rarely collide twice.
+constexpr int kAttempts = 16;
+
+RoomResponse Refusal(uint32_t status, std::string message) {
+  RoomResponse r;
+  r.status = status;
+  r.message = std::move(message);
+  return r;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool HintSlotValid(int32_t slot) {
+  return (slot >= 0 && slot <= 7) || slot == -2 || slot == -3;
+}
+
+// 128 bits of SHA-256 over the state's encoding: two different states never
+// compare equal in practice, and the record stays small.
+std::string StateDigest(const MemberState& state) {
+  const std::vector<uint8_t> bytes = EncodeMemberState(state);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("digest unavailable");
+  }
+  return std::string(reinterpret_cast<const char*>(md), 16);
+}
+
+size_t FindByToken(const RoomRecord& record, const std::string& token) {
+  // "<memberId>.<secret>": the token alone says who is asking.
+  const size_t dot = token.find('.');
+  if (dot == std::string::npos) return record.members.size();
+  const std::string_view id(token.data(), dot), secret(token.data() + dot + 1, token.size() - dot - 1);
+  for (size_t i = 0; i < record.members.size(); ++i) {
+    if (record.members[i].id == id) return SecretsEqual(record.members[i].secret, secret) ? i : record.members.size();
+  }
+  return record.members.size();
+}
+
+RoomResponse Answer(const std::string& code, const RoomRecord& room, size_t self,
+                    const std::vector<MemberState>* states, std::string message) {
+  RoomResponse r;
+  r.message = std::move(message);
+  r.roomCode = code;
+  r.memberToken = room.members[self].id + "." + room.members[self].secret;
+  r.selfMemberId = room.members[self].id;
+  r.revision = room.revision;
+  r.hasMembers = states != nullptr;
+  if (!states) return r;
+  for (size_t i = 0; i < room.members.size(); ++i) {
+    const StoredMember& m = room.members[i];
+    RoomMember out;
+    out.memberId = m.id;
+    out.pairedWith = m.pairedWith;
+    out.hintFrom = m.hintFrom;
+    out.state = (*states)[i];
+    out.pairState = !m.pairedWith.empty() ? 1u : !m.pairRequest.empty() ? 2u : 0u;
+    out.hintSlot = m.hintSlot;
+    out.active = m.active;
+    out.hintId = m.hintId;
+    out.hintFingerprint = m.hintFingerprint;
+    r.members.push_back(std::move(out));
+  }
+  return r;
+}
+
+uint64_t SteadyMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+RoomService::RoomService(RoomStore& store, ServiceSettings settings)
+    : store_(store),
+      settings_(std::move(settings)),
+      failedJoins_(settings_.failedJoinsPerMinute),
+      creates_(settings_.createsPerMinute) {
+  if (!settings_.localMs) settings_.localMs = SteadyMs;
+}
+
+HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const std::string& clientAddress) {
+  HandledRequest out;
+  Result result;
+  try {
+    const RoomRequest request = DecodeRequest(data, size);
+    out.command = request.command;
+    result = Dispatch(request, clientAddress);
+  } catch (const StoreUnavailable&) {
+    out.storeUnavailable = true;
+    out.reason = "store_unavailable";
+    return out;
+  } catch (const std::runtime_error& e) {
+    // Decoding faults carry their own wording; anything else is ours.
+    const bool decoding = out.command == 0;
+    result = {Refusal(decoding ? kStatusBadRequest : kStatusRefused, decoding ? e.what() : kInternalErrorMessage),
+              decoding ? "bad_request" : "internal"};
+  } catch (const std::exception&) {
+    result = {Refusal(kStatusRefused, kInternalErrorMessage), "internal"};
+  }
+  out.status = result.response.status;
+  out.reason = result.reason;
+  out.body = EncodeResponse(result.response);
+  return out;
+}
+
+RoomResponse RoomService::Handle(const RoomRequest& request, const std::string& clientAddress) {
+  return Dispatch(request, clientAddress).response;
+}
+
+RoomService::Result RoomService::Dispatch(const RoomRequest& request, const std::string& clientAddress) {
+  switch (static_cast<RoomCommand>(request.command)) {
+    case RoomCommand::kCreate:
+    case RoomCommand::kJoin: {
+      const bool create = request.command == static_cast<uint32_t>(RoomCommand::kCreate);
+      AddressBudget& budget = create ? creates_ : failedJoins_;
+      if (budget.Exhausted(clientAddress, settings_.localMs())) {
+        return {Refusal(kStatusLimited, kTooManyAttemptsMessage), "rate_limited"};
+      }
+      Result r = create ? Create(request) : Join(request);
+      if (create || r.response.status != 0) budget.Charge(clientAddress, settings_.localMs());
+      return r;
+    }
+    case RoomCommand::kSync:
+    case RoomCommand::kLeave:
+      return SyncOrLeave(request);
+    default:
+      return {Refusal(kStatusBadRequest, "请求格式错误：未知命令"), "bad_request"};
+  }
+}
+
+StoredMember RoomService::NewMember(const RoomRequest& request, uint64_t nowMs, const RoomRecord& room) const {
+  StoredMember m;
+  do m.id = NewMemberId();
+  while (std::any_of(room.members.begin(), room.members.end(), [&](const StoredMember& o) { return o.id == m.id; }));
+  m.secret = NewTokenSecret();
+  const MemberState state = request.hasState ? request.state : MemberState{};
+  m.stateDigest = StateDigest(state);
+  m.userId = state.userId;
+  m.lastSeenMs = nowMs;
+  return m;
+}
+
+RoomService::Result RoomService::Create(const RoomRequest& request) {
+  const uint64_t now = store_.NowMs();
+  RoomRecord record;
+  record.members.push_back(NewMember(request, now, record));
+  ++record.revision;
+  const MemberState state = request.hasState ? request.state : MemberState{};
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string code = NewRoomCode();
+    switch (store_.Insert(code, record, record.members[0].id, state, now, settings_.maxRooms)) {
+      case RoomStore::InsertResult::kInserted: {
+        const std::vector<MemberState> states{state};
+        return {Answer(code, record, 0, &states, "房间已创建")};
+      }
+      case RoomStore::InsertResult::kFull:
+        return {Refusal(kStatusFull, kServerFullMessage), "server_full"};
+      case RoomStore::InsertResult::kCodeTaken:
+        break;
+    }
+  }
+  throw StoreUnavailable("no free room code");
+}
+
+RoomService::Result RoomService::Join(const RoomRequest& request) {
+  const std::string code = UpperAscii(request.roomCode);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const RoomStore::Loaded loaded = store_.Load(code);
+    if (!loaded.found) return {Refusal(kStatusRefused, kRoomMissingMessage), "no_room"};
+    Work w{loaded.record, {}};
+    Refresh(w, loaded.nowMs);
+    // The same player back after a crash or a lost Leave: its old entry would
+    // otherwise linger until it expires and hide the new one's row.
+    const uint64_t userId = request.hasState ? request.state.userId : 0;
+    for (size_t i = 0; userId != 0 && i < w.record.members.size(); ++i) {
+      if (!w.record.members[i].active && w.record.members[i].userId == userId) {
+        w.Remove(i);
+        ++w.record.revision;
+        break;
+      }
+    }
+    if (w.record.members.size() >= kMaxMembers) return {Refusal(kStatusFull, kRoomFullMessage), "room_full"};
+    // An empty room left by Refresh is refilled rather than deleted: the code is still valid.
+    w.record.members.push_back(NewMember(request, loaded.nowMs, w.record));
+    ++w.record.revision;
+    w.change.putStates.emplace_back(w.record.members.back().id, request.hasState ? request.state : MemberState{});
+    const auto states = store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
+    if (!states) continue;
+    return {Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间")};
+  }
+  throw StoreUnavailable("room contended");
+}
+
+RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const RoomStore::Loaded loaded = store_.Load(request.roomCode);
+    if (!loaded.found) return {Refusal(kStatusRefused, kNoMembershipMessage), "no_room"};
+    const uint64_t now = loaded.nowMs;
+    Work w{loaded.record, {}};
+    Refresh(w, now);
+    const size_t self = FindByToken(w.record, request.memberToken);
+    if (self == w.record.members.size()) {
+      if (w.record.members.empty()) store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {});
+      return {Refusal(kStatusRefused, kNoMembershipMessage), "no_room"};
+    }
+
+    StoredMember& me = w.record.members[self];
+    if (!me.active || now - std::min(now, me.lastSeenMs) >= kSeenResolutionMs) {
+      me.lastSeenMs = now;
+      w.dirty = true;
+    }
+    if (!me.active) {
+      me.active = true;
+      ++w.record.revision;
+    }
+
+    if (request.command == static_cast<uint32_t>(RoomCommand::kLeave)) {
+      w.Remove(self);
+      ++w.record.revision;
+      if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
+      RoomResponse left;
+      left.message = "已退出房间";
+      return {left};
+    }
+
+    const RoomAction& action = request.action;
+    if (action.id != 0 && action.kind != 0 && action.id > me.lastActionId) {
+      // Consumed whatever the outcome: a refused action is never retried by the client.
+      me.lastActionId = action.id;
+      w.dirty = true;
+      std::string refusal = ApplyAction(w, self, action);
+      if (!refusal.empty()) {
+        if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
+        return {Refusal(kStatusRefused, std::move(refusal)), "action"};
+      }
+    }
+    StoredMember& self2 = w.record.members[self];
+    if (request.hasState) {
+      std::string digest = StateDigest(request.state);
+      if (digest != self2.stateDigest) {
+        self2.stateDigest = std::move(digest);
+        self2.userId = request.state.userId;
+        w.change.putStates.emplace_back(self2.id, request.state);
+        ++w.record.revision;
+        w.dirty = true;
+      }
+    }
+    const bool withMembers = request.revision != w.record.revision;
+    const std::vector<std::string> wanted = withMembers ? w.Ids() : std::vector<std::string>{};
+    std::optional<std::vector<MemberState>> states;
+    if (w.dirty) {
+      states = store_.Commit(request.roomCode, loaded.version, w.Finish(), now, wanted);
+    } else if (withMembers) {
+      states = store_.ReadStates(request.roomCode, loaded.version, wanted);
+    } else {
+      states.emplace();
+    }
+    if (!states) continue;
+    return {Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
+                   "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人")};
+  }
+  throw StoreUnavailable("room contended");
+}
+
+std::string RoomService::ApplyAction(Work& w, size_t selfIndex, const RoomAction& action) {
+  StoredMember& self = w.record.members[selfIndex];
+  StoredMember* target = w.Find(action.target);
+  const auto kind = static_cast<RoomActionKind>(action.kind);
+  if (kind == RoomActionKind::kUnpair) {
+    const bool changed = !self.pairRequest.empty() || !self.pairedWith.empty();
+    self.pairRequest.clear();
+    if (!self.pairedWith.empty()) w.Unpair(self.pairedWith);
+    self.pairedWith.clear();
+    if (changed) ++w.record.revision;
+    return {};
+  }
+  // A target that is not a member of this very room is refused: ids of other rooms mean nothing here.
+  if (target == nullptr) return kTargetGoneMessage;
+  if (target == &self) return kSelfTargetMessage;
+
+  if (kind == RoomActionKind::kHint) {
+    if (!HintSlotValid(action.slot)) return kBadHintSlotMessage;
+    if (!target->active) return kTargetInactiveMessage;
+    target->hintSlot = action.slot;
+    target->hintId = store_.NextHintId();
+    target->hintFrom = self.id;
+    target->hintFingerprint = action.fingerprint;
+    ++w.record.revision;
+    return {};
+  }
+
+  // Pair: a request that the other side confirms by asking back.
+  if (self.pairedWith == target->id) return {};
+  if (!self.pairedWith.empty()) {
+    w.Unpair(self.pairedWith);
+    self.pairedWith.clear();
+  }
+  if (target->pairRequest == self.id) {
+    target->pairRequest.clear();
+    self.pairRequest.clear();
+    if (!target->pairedWith.empty()) w.Unpair(target->pairedWith);
+    target->pairedWith = self.id;
+    self.pairedWith = target->id;
+  } else {
+    self.pairRequest = target->id;
+  }
+  ++w.record.revision;
+  return {};
+}
+
+void RoomService::Refresh(Work& w, uint64_t nowMs) const {
+  bool changed = false;
+  for (size_t i = w.record.members.size(); i-- > 0;) {
+    StoredMember& m = w.record.members[i];
+    const uint64_t silent = nowMs > m.lastSeenMs ? nowMs - m.lastSeenMs : 0;
+    if (silent > settings_.expireMs) {
+      w.Remove(i);
+      changed = true;
+      continue;
+    }
+    const bool active = silent <= settings_.activeWindowMs;
+    if (active != m.active) {
+      m.active = active;
+      changed = true;
+    }
+  }
+  if (changed) {
+    ++w.record.revision;
+    w.dirty = true;
+  }
+}
+
+}  // namespace tovra::server

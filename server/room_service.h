@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "address_budget.h"
+#include "room/room_types.h"
+#include "room_store.h"
+
+namespace tovra::server {
+
+inline constexpr char kRoomMissingMessage[] = "房间不存在或已解散，请检查房间码";
+// Sync and Leave answer a wrong token and an unknown code alike, so that a
+// token guesser learns nothing about which codes exist. The client drops its
+// room on "不存在".
+inline constexpr char kNoMembershipMessage[] = "房间不存在或成员身份已失效，请重新加入房间";
+inline constexpr char kRoomFullMessage[] = "房间已满：最多 5 人";
+inline constexpr char kServerFullMessage[] = "服务器房间数已达上限，请稍后再试";
+inline constexpr char kTooManyAttemptsMessage[] = "尝试次数过多，请一分钟后再试";
+inline constexpr char kTargetGoneMessage[] = "该队友已不在房间中";
+inline constexpr char kTargetInactiveMessage[] = "该队友暂时离线，无法发送提示";
+inline constexpr char kBadHintSlotMessage[] = "提示的位置无效";
+inline constexpr char kSelfTargetMessage[] = "不能对自己执行该操作";
+inline constexpr char kInternalErrorMessage[] = "服务器内部错误，请稍后再试";
+
+// Refusal status codes; clients only test for non-zero.
+inline constexpr uint32_t kStatusBadRequest = 1;
+inline constexpr uint32_t kStatusRefused = 2;
+inline constexpr uint32_t kStatusFull = 4;
+inline constexpr uint32_t kStatusLimited = 5;
+
+// A member's last-seen time is written at most this often: a quiet Sync then
+// usually only reads. It is far below the active window, so a member that
+// keeps syncing never looks silent.
+inline constexpr uint64_t kSeenResolutionMs = 1000;
+
+struct ServiceSettings {
+  uint64_t activeWindowMs = 5000;  // several Sync periods: one lost exchange does not dim a row
+  uint64_t expireMs = 30000;       // silent this long: removed
+  size_t maxRooms = 5000;          // bounds memory at about 5000 x 330 KB of member states
+  uint32_t failedJoinsPerMinute = 20;
+  uint32_t createsPerMinute = 30;
+  // This instance's own milliseconds, for the per-address budgets.
+  std::function<uint64_t()> localMs;
+};
+
+// How long a store keeps a room after its last commit.
+inline uint64_t RoomLifetimeMs(const ServiceSettings& s) {
+  return s.expireMs + kSeenResolutionMs;
+}
+
+// What one request did, for the log line and the metrics.
+struct HandledRequest {
+  std::vector<uint8_t> body;
+  uint32_t command = 0;
+  uint32_t status = 0;
+  const char* reason = "ok";      // why it was refused
+  bool storeUnavailable = false;  // nothing to answer: the HTTP layer says 503
+};
+
+// The room rules, over any RoomStore. Safe to call from many threads and from
+// many instances sharing one store: each request is one optimistic
+// transaction that starts again when another one changed the room first.
+class RoomService {
+ public:
+  explicit RoomService(RoomStore& store, ServiceSettings settings = {});
+
+  // Decodes one request body and answers it; a body that cannot be read gets a refusal.
+  HandledRequest HandleBody(const uint8_t* data, size_t size, const std::string& clientAddress = {});
+  // Throws StoreUnavailable.
+  RoomResponse Handle(const RoomRequest& request, const std::string& clientAddress = {});
+  RoomStore& Store() { return store_; }
+
+ private:
+  struct Result;
+  struct Work;
+
+  Result Dispatch(const RoomRequest& request, const std::string& clientAddress);
+  Result Create(const RoomRequest& request);
+  Result Join(const RoomRequest& request);
+  Result SyncOrLeave(const RoomRequest& request);
+  StoredMember NewMember(const RoomRequest& request, uint64_t nowMs, const RoomRecord& room) const;
+  void Refresh(Work& w, uint64_t nowMs) const;
+  std::string ApplyAction(Work& w, size_t self, const RoomAction& action);
+
+  RoomStore& store_;
+  ServiceSettings settings_;
+  AddressBudget failedJoins_;
+  AddressBudget creates_;
+};
+
+}  // namespace tovra::server

@@ -1,0 +1,510 @@
+#include "room_service.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "memory_room_store.h"
+#include "redis_room_store.h"
+#include "room/room_wire.h"
+#include "room_secrets.h"
+#include "test_redis.h"
+
+namespace tovra::server {
+namespace {
+
+// One client's view of its membership, as the real worker keeps it.
+struct Client {
+  std::string code, token, self;
+  uint64_t revision = 0;
+  std::vector<RoomMember> members;
+};
+
+// One redis-server for the whole binary; each test gets its own key prefix.
+TestRedis& SharedRedis() {
+  static TestRedis redis;
+  return redis;
+}
+
+std::string FreshPrefix() {
+  static int n = 0;
+  return "t" + std::to_string(++n) + ":";
+}
+
+// Both stores with the same clocks: the tests below are the rules, whatever keeps the rooms.
+struct StoreMaker {
+  const char* name;
+  std::unique_ptr<RoomStore> (*make)(uint64_t* now, uint64_t* wall, const std::string& prefix);
+  bool sharedAcrossProcesses;  // a second store object with the same prefix reaches the same rooms
+};
+
+std::unique_ptr<RoomStore> MakeMemory(uint64_t* now, uint64_t* wall, const std::string&) {
+  return std::make_unique<MemoryRoomStore>(RoomLifetimeMs(ServiceSettings{}),
+                                           MemoryRoomStore::Clocks{[now] { return *now; }, [wall] { return *wall; }});
+}
+
+std::unique_ptr<RoomStore> MakeRedis(uint64_t* now, uint64_t* wall, const std::string& prefix) {
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
+  o.keyPrefix = prefix;
+  o.nowMs = [now] { return *now; };
+  o.wallMicros = [wall] { return *wall; };
+  return std::make_unique<RedisRoomStore>(o);
+}
+
+const StoreMaker kStores[] = {{"memory", MakeMemory, false}, {"redis", MakeRedis, true}};
+
+class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
+ protected:
+  std::unique_ptr<RoomStore> MakeStore() { return GetParam().make(&now, &wall, prefix); }
+  RoomResponse Send(RoomCommand command, Client& c, std::optional<MemberState> state = std::nullopt,
+                    RoomAction action = {}, const std::string& address = {}) {
+    RoomRequest r;
+    r.command = static_cast<uint32_t>(command);
+    r.roomCode = c.code;
+    r.memberToken = c.token;
+    r.revision = c.revision;
+    r.hasState = state.has_value();
+    if (state) r.state = *state;
+    r.action = action;
+    RoomResponse resp = service.Handle(r, address);
+    if (resp.status == 0) {
+      c.code = resp.roomCode;
+      c.token = resp.memberToken;
+      c.self = resp.selfMemberId;
+      c.revision = resp.revision;
+      if (resp.hasMembers) c.members = resp.members;
+    }
+    return resp;
+  }
+  Client Create(MemberState state = {}) {
+    Client c;
+    EXPECT_EQ(Send(RoomCommand::kCreate, c, state).status, 0u);
+    return c;
+  }
+  Client Join(const std::string& code, MemberState state = {}) {
+    Client c;
+    c.code = code;
+    const RoomResponse r = Send(RoomCommand::kJoin, c, state);
+    EXPECT_EQ(r.status, 0u) << r.message;
+    return c;
+  }
+  RoomResponse Act(Client& c, RoomActionKind kind, const std::string& target, int32_t slot = -1, uint64_t fp = 0) {
+    return Send(RoomCommand::kSync, c, std::nullopt,
+                RoomAction{++actionId, static_cast<uint32_t>(kind), slot, target, fp});
+  }
+  static const RoomMember& Entry(const Client& viewer, const std::string& id) {
+    for (const RoomMember& m : viewer.members) {
+      if (m.memberId == id) return m;
+    }
+    static const RoomMember none;
+    ADD_FAILURE() << "no member " << id;
+    return none;
+  }
+  ServiceSettings TestSettings(size_t maxRooms) {
+    ServiceSettings s;
+    s.maxRooms = maxRooms;
+    s.localMs = [this] { return now; };
+    return s;
+  }
+  size_t Rooms() { return store->Counts().rooms; }
+  size_t Members() { return store->Counts().members; }
+
+  uint64_t wall = 1'700'000'000'000'000ull;
+  uint64_t now = 1'000'000;
+  uint64_t actionId = 0;
+  std::string prefix = FreshPrefix();
+  std::unique_ptr<RoomStore> store = MakeStore();
+  RoomService service{*store, TestSettings(100)};
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, RoomStoreTest, ::testing::ValuesIn(kStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(RoomStoreTest, CreateAndJoinHandOutCodesIdsAndTokens) {
+  Client a = Create();
+  ASSERT_EQ(a.code.size(), 8u);
+  for (char ch : a.code) EXPECT_NE(kRoomCodeAlphabet.find(ch), std::string_view::npos) << a.code;
+  // The secret part alone carries 192 random bits.
+  EXPECT_GE(a.token.size() - a.token.find('.') - 1, 32u);
+  ASSERT_EQ(a.members.size(), 1u);
+  EXPECT_EQ(a.members[0].memberId, a.self);
+
+  std::string lower = a.code;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(ch));
+  Client b = Join(lower);
+  EXPECT_EQ(b.code, a.code);
+  ASSERT_EQ(b.members.size(), 2u);
+  EXPECT_NE(b.self, a.self);
+  EXPECT_NE(b.token, a.token);
+}
+
+TEST_P(RoomStoreTest, SixthJoinIsRefused) {
+  Client a = Create();
+  for (int i = 0; i < 4; ++i) Join(a.code);
+  Client sixth;
+  sixth.code = a.code;
+  const RoomResponse r = Send(RoomCommand::kJoin, sixth, MemberState{});
+  EXPECT_NE(r.status, 0u);
+  EXPECT_EQ(r.message, kRoomFullMessage);
+  EXPECT_EQ(Members(), 5u);
+}
+
+TEST_P(RoomStoreTest, IdentityComesFromTheTokenAlone) {
+  Client a = Create(), b = Create();
+  Client forged = a;
+  forged.token.back() = forged.token.back() == '0' ? '1' : '0';
+  Client crossRoom = a;
+  crossRoom.code = b.code;  // a's token against b's room
+  Client noDot = a;
+  noDot.token = a.token.substr(a.token.find('.') + 1);
+  Client missing = a;
+  missing.code = "ZZZZZZZZ";
+
+  // A wrong token must not tell a guesser that the code exists: every case
+  // gets the very answer of an unknown code, and the client drops its room on it.
+  Client* const cases[] = {&forged, &crossRoom, &noDot, &missing};
+  for (RoomCommand command : {RoomCommand::kSync, RoomCommand::kLeave}) {
+    for (Client* c : cases) {
+      const RoomResponse r = Send(command, *c);
+      EXPECT_NE(r.status, 0u);
+      EXPECT_EQ(r.status, kStatusRefused);
+      EXPECT_EQ(r.message, kNoMembershipMessage);
+      EXPECT_EQ(EncodeResponse(r), EncodeResponse(Send(command, missing)));
+    }
+  }
+  EXPECT_NE(std::string(kNoMembershipMessage).find("不存在"), std::string::npos);
+  EXPECT_EQ(Send(RoomCommand::kSync, a).status, 0u);
+}
+
+TEST_P(RoomStoreTest, RevisionMovesOnlyOnRealChanges) {
+  Client a = Create(), b = Join(a.code);
+  RoomResponse r = Send(RoomCommand::kSync, a);
+  EXPECT_TRUE(r.hasMembers) << "a has not seen b yet";
+  r = Send(RoomCommand::kSync, a);
+  EXPECT_FALSE(r.hasMembers);
+  const uint64_t before = a.revision;
+
+  MemberState s;
+  s.playerName = "alice";
+  r = Send(RoomCommand::kSync, a, s);
+  EXPECT_NE(a.revision, before);
+  EXPECT_TRUE(r.hasMembers);
+  const uint64_t after = a.revision;
+  r = Send(RoomCommand::kSync, a, s);  // the same state again
+  EXPECT_EQ(a.revision, after);
+  EXPECT_FALSE(r.hasMembers);
+
+  r = Send(RoomCommand::kSync, b);
+  EXPECT_TRUE(r.hasMembers);
+  EXPECT_EQ(Entry(b, a.self).state.playerName, "alice");
+}
+
+TEST_P(RoomStoreTest, SilentMembersGoInactiveThenAwayAndEmptyRoomsVanish) {
+  Client a = Create(), b = Join(a.code);
+  now += 6000;  // past the active window for both; a speaks now
+  Send(RoomCommand::kSync, a);
+  EXPECT_TRUE(Entry(a, a.self).active);
+  EXPECT_FALSE(Entry(a, b.self).active);
+
+  now += 25000;  // b silent for 31 s
+  store->Expire();
+  Send(RoomCommand::kSync, a);
+  ASSERT_EQ(a.members.size(), 1u);
+  EXPECT_NE(Send(RoomCommand::kSync, b).message.find("不存在"), std::string::npos);
+
+  now += 32000;  // everyone silent for longer than a room lives
+  store->Expire();
+  EXPECT_EQ(Rooms(), 0u);
+  Client late;
+  late.code = a.code;
+  EXPECT_NE(Send(RoomCommand::kJoin, late, MemberState{}).message.find("不存在"), std::string::npos);
+}
+
+TEST_P(RoomStoreTest, PairNeedsBothSidesAndUnpairDissolvesIt) {
+  Client a = Create(), b = Join(a.code), c = Join(a.code);
+  ASSERT_EQ(Act(a, RoomActionKind::kPair, b.self).status, 0u);
+  EXPECT_EQ(Entry(a, a.self).pairState, 2u) << "pending";
+  EXPECT_TRUE(Entry(a, a.self).pairedWith.empty());
+
+  ASSERT_EQ(Act(b, RoomActionKind::kPair, a.self).status, 0u);
+  EXPECT_EQ(Entry(b, a.self).pairedWith, b.self);
+  EXPECT_EQ(Entry(b, b.self).pairedWith, a.self);
+  EXPECT_EQ(Entry(b, a.self).pairState, 1u);
+  EXPECT_EQ(Entry(b, b.self).pairState, 1u);
+
+  // Pairing with someone else first dissolves the old pair.
+  ASSERT_EQ(Act(a, RoomActionKind::kPair, c.self).status, 0u);
+  EXPECT_TRUE(Entry(a, b.self).pairedWith.empty());
+  ASSERT_EQ(Act(c, RoomActionKind::kPair, a.self).status, 0u);
+  EXPECT_EQ(Entry(c, c.self).pairedWith, a.self);
+
+  ASSERT_EQ(Act(c, RoomActionKind::kUnpair, "").status, 0u);
+  EXPECT_TRUE(Entry(c, a.self).pairedWith.empty());
+  EXPECT_EQ(Entry(c, a.self).pairState, 0u);
+  EXPECT_EQ(Entry(c, c.self).pairState, 0u);
+}
+
+TEST_P(RoomStoreTest, HintReachesItsTargetWithFreshIds) {
+  Client a = Create(), b = Join(a.code);
+  ASSERT_EQ(Act(a, RoomActionKind::kHint, b.self, 5, 0xF00D).status, 0u);
+  Send(RoomCommand::kSync, b);
+  const RoomMember first = Entry(b, b.self);
+  EXPECT_EQ(first.hintSlot, 5);
+  EXPECT_EQ(first.hintFrom, a.self);
+  EXPECT_EQ(first.hintFingerprint, 0xF00Du);
+  EXPECT_GE(first.hintId, wall);
+  EXPECT_EQ(Entry(b, a.self).hintId, 0u) << "only the target's entry";
+
+  ASSERT_EQ(Act(a, RoomActionKind::kHint, b.self, -2, 1).status, 0u);
+  Send(RoomCommand::kSync, b);
+  EXPECT_GT(Entry(b, b.self).hintId, first.hintId);
+
+  // A retried action (same id) is not applied twice.
+  const uint64_t id = Entry(b, b.self).hintId;
+  Send(RoomCommand::kSync, a, std::nullopt, RoomAction{actionId, 2, 3, b.self, 1});
+  Send(RoomCommand::kSync, b);
+  EXPECT_EQ(Entry(b, b.self).hintId, id);
+}
+
+TEST_P(RoomStoreTest, HintIdsKeepGrowingAcrossARestart) {
+  Client a = Create(), b = Join(a.code);
+  for (int i = 0; i < 50; ++i) Act(a, RoomActionKind::kHint, b.self, 1);
+  Send(RoomCommand::kSync, b);
+  const uint64_t last = Entry(b, b.self).hintId;
+
+  wall += 1000;  // a restart takes far longer than 50 hints' worth of microseconds
+  const std::unique_ptr<RoomStore> restartedStore = MakeStore();
+  RoomService restarted{*restartedStore, TestSettings(100)};
+  RoomRequest create;
+  create.command = 1;
+  RoomResponse ra = restarted.Handle(create);
+  RoomRequest join;
+  join.command = 2;
+  join.roomCode = ra.roomCode;
+  RoomResponse rb = restarted.Handle(join);
+  RoomRequest hint;
+  hint.command = 3;
+  hint.roomCode = ra.roomCode;
+  hint.memberToken = ra.memberToken;
+  hint.action = {1, 2, 0, rb.selfMemberId, 0};
+  RoomResponse rh = restarted.Handle(hint);
+  ASSERT_EQ(rh.status, 0u);
+  EXPECT_GT(rh.members.at(1).hintId, last);
+}
+
+TEST_P(RoomStoreTest, ActionsAreCheckedAgainstTheRoom) {
+  Client a = Create(), b = Join(a.code), other = Create();
+  now += 6000;
+  Send(RoomCommand::kSync, a);  // b is now inactive
+
+  struct Case {
+    const char* label;
+    RoomActionKind kind;
+    std::string target;
+    int32_t slot;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"hint to a member of another room", RoomActionKind::kHint, other.self, 1, kTargetGoneMessage},
+      {"pair with a member of another room", RoomActionKind::kPair, other.self, -1, kTargetGoneMessage},
+      {"hint to self", RoomActionKind::kHint, a.self, 1, kSelfTargetMessage},
+      {"hint to an inactive member", RoomActionKind::kHint, b.self, 1, kTargetInactiveMessage},
+      {"hint for slot 8", RoomActionKind::kHint, b.self, 8, kBadHintSlotMessage},
+      {"hint for the random choice", RoomActionKind::kHint, b.self, -4, kBadHintSlotMessage},
+  };
+  for (const Case& c : cases) {
+    const RoomResponse r = Act(a, c.kind, c.target, c.slot);
+    EXPECT_NE(r.status, 0u) << c.label;
+    EXPECT_EQ(r.message, c.message) << c.label;
+    // None of these may read as a lost membership to the client.
+    EXPECT_EQ(r.message.find("过期"), std::string::npos);
+    EXPECT_EQ(r.message.find("不存在"), std::string::npos);
+  }
+  Send(RoomCommand::kSync, other);
+  EXPECT_EQ(Entry(other, other.self).hintId, 0u);
+  EXPECT_TRUE(Entry(other, other.self).pairedWith.empty());
+}
+
+TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
+  Client a = Create(), b = Join(a.code);
+  Act(a, RoomActionKind::kPair, b.self);
+  Act(b, RoomActionKind::kPair, a.self);
+  const RoomResponse left = Send(RoomCommand::kLeave, b);
+  EXPECT_EQ(left.status, 0u);
+  EXPECT_TRUE(left.roomCode.empty());
+  EXPECT_TRUE(left.memberToken.empty());
+
+  Send(RoomCommand::kSync, a);
+  ASSERT_EQ(a.members.size(), 1u);
+  EXPECT_TRUE(a.members[0].pairedWith.empty());
+  EXPECT_EQ(a.members[0].pairState, 0u);
+
+  Send(RoomCommand::kLeave, a);
+  EXPECT_EQ(Rooms(), 0u);
+}
+
+TEST_P(RoomStoreTest, UnreadableBodiesAreRefusedNotFatal) {
+  const std::vector<uint8_t> garbage = {'T', 'V', 'W', '1', 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const HandledRequest h = service.HandleBody(garbage.data(), garbage.size());
+  const RoomResponse r = DecodeResponse(h.body);
+  EXPECT_NE(r.status, 0u);
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST_P(RoomStoreTest, ServerRoomLimitIsEnforced) {
+  RoomService small{*store, TestSettings(2)};
+  RoomRequest create;
+  create.command = 1;
+  EXPECT_EQ(small.Handle(create).status, 0u);
+  EXPECT_EQ(small.Handle(create).status, 0u);
+  EXPECT_EQ(small.Handle(create).message, kServerFullMessage);
+  // Expired rooms do not count against the limit.
+  now += RoomLifetimeMs(ServiceSettings{}) + 1;
+  EXPECT_EQ(small.Handle(create).status, 0u);
+  EXPECT_EQ(Rooms(), 1u);
+}
+
+TEST_P(RoomStoreTest, ARejoiningPlayerReplacesItsStaleEntry) {
+  MemberState player;
+  player.userId = 4242;
+  struct Case {
+    const char* label;
+    uint64_t rejoinUserId;
+    bool oldEntrySilent;
+    size_t expectedMembers;
+  };
+  const Case cases[] = {
+      {"same player, old entry inactive: replaced", 4242, true, 2},
+      {"same player, old entry still active: both kept", 4242, false, 3},
+      {"another player: both kept", 7, true, 3},
+      {"unknown player (0): both kept", 0, true, 3},
+  };
+  for (const Case& c : cases) {
+    Client a = Create(), b = Join(a.code, player);
+    now += c.oldEntrySilent ? 6000 : 1000;
+    Send(RoomCommand::kSync, a);
+    MemberState again = player;
+    again.userId = c.rejoinUserId;
+    Client back = Join(a.code, again);
+    EXPECT_EQ(back.members.size(), c.expectedMembers) << c.label;
+    EXPECT_EQ(Send(RoomCommand::kSync, b).status == 0, c.expectedMembers == 3) << c.label;
+  }
+
+  // A full room still lets the same player back in.
+  Client a = Create(), b = Join(a.code, player);
+  for (int i = 0; i < 3; ++i) Join(a.code);
+  now += 6000;
+  Send(RoomCommand::kSync, a);
+  Client back = Join(a.code, player);
+  EXPECT_EQ(back.members.size(), 5u);
+  EXPECT_EQ(Entry(back, back.self).state.userId, 4242u);
+}
+
+TEST_P(RoomStoreTest, FailedJoinsAndCreatesAreLimitedPerAddress) {
+  const std::string code = Create().code;
+  const std::string guesser = "198.51.100.7", neighbour = "198.51.100.8";
+  Client wrong;
+  wrong.code = "ABCDEFGH";
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Send(RoomCommand::kJoin, wrong, MemberState{}, {}, guesser).message, kRoomMissingMessage);
+  }
+  Client right;
+  right.code = code;
+  EXPECT_EQ(Send(RoomCommand::kJoin, right, MemberState{}, {}, guesser).message, kTooManyAttemptsMessage)
+      << "once the budget is spent even a right code is refused";
+  Client other;
+  other.code = code;
+  EXPECT_EQ(Send(RoomCommand::kJoin, other, MemberState{}, {}, neighbour).status, 0u);
+  now += 3000;  // one attempt back every three seconds
+  EXPECT_EQ(Send(RoomCommand::kJoin, right, MemberState{}, {}, guesser).status, 0u);
+
+  for (int i = 0; i < 30; ++i) {
+    Client c;
+    ASSERT_EQ(Send(RoomCommand::kCreate, c, MemberState{}, {}, neighbour).status, 0u) << i;
+  }
+  Client c;
+  const RoomResponse refused = Send(RoomCommand::kCreate, c, MemberState{}, {}, neighbour);
+  EXPECT_EQ(refused.message, kTooManyAttemptsMessage);
+  EXPECT_EQ(refused.message.find("不存在"), std::string::npos);
+  EXPECT_EQ(Send(RoomCommand::kCreate, c, MemberState{}, {}, guesser).status, 0u);
+}
+
+TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
+  const std::unique_ptr<RoomStore> secondStore = GetParam().sharedAcrossProcesses ? MakeStore() : nullptr;
+  RoomService second{secondStore ? *secondStore : *store, TestSettings(100)};
+  RoomService* const instances[] = {&service, &second};
+  int turn = 0;
+  // Each request goes to the other instance, as a round-robin proxy sends them.
+  auto send = [&](Client& c, RoomCommand command, std::optional<MemberState> state, RoomAction action = {}) {
+    RoomRequest r;
+    r.command = static_cast<uint32_t>(command);
+    r.roomCode = c.code;
+    r.memberToken = c.token;
+    r.revision = c.revision;
+    r.hasState = state.has_value();
+    if (state) r.state = *state;
+    r.action = action;
+    RoomResponse resp = instances[turn++ % 2]->Handle(r);
+    if (resp.status == 0) {
+      c = {resp.roomCode, resp.memberToken, resp.selfMemberId, resp.revision,
+           resp.hasMembers ? resp.members : c.members};
+    }
+    return resp;
+  };
+  Client a, b;
+  ASSERT_EQ(send(a, RoomCommand::kCreate, MemberState{}).status, 0u);
+  b.code = a.code;
+  ASSERT_EQ(send(b, RoomCommand::kJoin, MemberState{}).status, 0u);
+  ASSERT_EQ(send(a, RoomCommand::kSync, std::nullopt, {1, 1, -1, b.self, 0}).status, 0u);
+  ASSERT_EQ(send(b, RoomCommand::kSync, std::nullopt, {1, 1, -1, a.self, 0}).status, 0u);
+  ASSERT_EQ(send(a, RoomCommand::kSync, std::nullopt, {2, 2, 6, b.self, 99}).status, 0u);
+  EXPECT_TRUE(send(b, RoomCommand::kSync, std::nullopt).hasMembers);
+  EXPECT_EQ(Entry(b, b.self).pairedWith, a.self);
+  EXPECT_EQ(Entry(b, b.self).hintSlot, 6);
+  EXPECT_FALSE(send(b, RoomCommand::kSync, std::nullopt).hasMembers) << "both instances agree on the revision";
+  EXPECT_FALSE(send(b, RoomCommand::kSync, std::nullopt).hasMembers);
+
+  // Concurrent changes through both instances: none is lost.
+  constexpr int kWriters = 3, kChanges = 25;
+  std::vector<Client> writers(kWriters);
+  for (Client& w : writers) {
+    w.code = a.code;
+    ASSERT_EQ(send(w, RoomCommand::kJoin, MemberState{}).status, 0u);
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> errors(kWriters);
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([&, t] {
+      Client& me = writers[static_cast<size_t>(t)];
+      for (int i = 1; i <= kChanges; ++i) {
+        MemberState s;
+        s.playerName = "w" + std::to_string(t) + "-" + std::to_string(i);
+        RoomRequest r;
+        r.command = 3;
+        r.roomCode = me.code;
+        r.memberToken = me.token;
+        r.revision = me.revision;
+        r.hasState = true;
+        r.state = s;
+        const RoomResponse resp = instances[(t + i) % 2]->Handle(r);
+        if (resp.status != 0) errors[static_cast<size_t>(t)] = resp.message;
+        me.revision = resp.revision;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::string& e : errors) EXPECT_EQ(e, "");
+  a.revision = 0;
+  send(a, RoomCommand::kSync, std::nullopt);
+  for (int t = 0; t < kWriters; ++t) {
+    EXPECT_EQ(Entry(a, writers[static_cast<size_t>(t)].self).state.playerName,
+              "w" + std::to_string(t) + "-" + std::to_string(kChanges));
+  }
+}
+
+}  // namespace
+}  // namespace tovra::server

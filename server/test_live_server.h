@@ -1,0 +1,155 @@
+#pragma once
+
+// A real tovra-room on loopback inside a test binary, and a raw HTTP client
+// for what no well-behaved client sends.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_server.h"
+#include "memory_room_store.h"
+#include "room/room_transport_beast.h"
+#include "room/room_wire.h"
+#include "room_service.h"
+
+namespace tovra::server::live {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// A real server on loopback, served by its own thread for one test.
+class LiveServer {
+ public:
+  explicit LiveServer(ServerOptions options, RoomStore* store = nullptr, ServiceSettings settings = {})
+      : memory_(RoomLifetimeMs(settings)),
+        service_(store ? *store : memory_, settings),
+        server_(Adjusted(options), service_) {
+    thread_ = std::thread([this] { server_.Run(); });
+  }
+  ~LiveServer() { StopAndWait(); }
+  // Returns once the server has drained and Run has returned.
+  void StopAndWait() {
+    if (!thread_.joinable()) return;
+    server_.Stop();
+    thread_.join();
+  }
+  RoomHttpServer& Server() { return server_; }
+  std::wstring Url(const char* path = "/api") const {
+    return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
+  }
+  uint16_t Port() const { return server_.Port(); }
+  StoreCounts Counts() { return service_.Store().Counts(); }
+
+ private:
+  static ServerOptions Adjusted(ServerOptions o) {
+    o.host = "127.0.0.1";
+    o.logRequests = false;
+    return o;
+  }
+  MemoryRoomStore memory_;
+  RoomService service_;
+  RoomHttpServer server_;
+  std::thread thread_;
+};
+
+inline ServerOptions Local() {
+  ServerOptions o;
+  o.port = 0;
+  return o;
+}
+
+inline ServerOptions Quick() {
+  ServerOptions o = Local();
+  o.readTimeout = std::chrono::milliseconds(300);
+  o.writeIdleTimeout = std::chrono::milliseconds(300);
+  return o;
+}
+
+inline RoomResponse Post(const LiveServer& s, const std::vector<uint8_t>& body) {
+  return DecodeResponse(PostRoomRequestBeast(s.Url(), body));
+}
+
+// Raw connection for what no well-behaved client sends. Reads are bounded so
+// that a server that never answers fails the test instead of hanging it.
+class RawClient {
+ public:
+  // A small receive buffer makes the server's writes wait for this client's reads.
+  explicit RawClient(uint16_t port, int receiveBuffer = 0) : socket_(ioc_) {
+    if (receiveBuffer > 0) {
+      socket_.open(tcp::v4());
+      socket_.set_option(net::socket_base::receive_buffer_size(receiveBuffer));
+    }
+    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    timeval tv{3, 0};
+    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
+  // For bodies the server may refuse before it has read them all.
+  void SendUnread(std::string_view bytes) {
+    boost::system::error_code ignored;
+    net::write(socket_, net::buffer(bytes.data(), bytes.size()), ignored);
+  }
+  // Everything until the server closes; "(timeout)" when it keeps the line open.
+  std::string ReadAll() {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(socket_.native_handle(), buf, sizeof buf, 0);
+      if (n == 0) return out;
+      if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? out + "(timeout)" : out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // At most `n` bytes, or fewer when the server closes; "" on timeout.
+  std::string ReadSome(size_t n) {
+    std::string out(n, '\0');
+    const ssize_t got = ::recv(socket_.native_handle(), out.data(), n, 0);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+  }
+  void Close() { socket_.close(); }
+
+ private:
+  net::io_context ioc_;
+  tcp::socket socket_;
+};
+
+inline std::string HttpPost(std::string_view body, std::string_view target = "/api",
+                            std::string_view extraHeaders = "") {
+  return "POST " + std::string(target) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + std::string(extraHeaders) +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+inline std::string HttpGet(std::string_view target) {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
+// The body of a raw answer, decoded as a room response.
+inline RoomResponse RoomBody(const std::string& answer) {
+  const size_t at = answer.find("\r\n\r\n");
+  if (at == std::string::npos) throw std::runtime_error("no HTTP answer: " + answer.substr(0, 40));
+  return DecodeResponse(std::vector<uint8_t>(answer.begin() + static_cast<std::ptrdiff_t>(at) + 4, answer.end()));
+}
+
+// One full exchange on a fresh raw connection.
+inline std::string RawExchange(uint16_t port, const std::string& request) {
+  RawClient raw(port);
+  raw.Send(request);
+  return raw.ReadAll();
+}
+
+inline std::vector<uint8_t> CreateBody() {
+  return EncodeRequest(RoomCommand::kCreate, "", "", 0, MemberState{}, {});
+}
+
+}  // namespace tovra::server::live
