@@ -13,6 +13,7 @@ exe="${1:-$root/build/windows/tovra.exe}"
 list="${2:-$root/tools/forbidden_imports.txt}"
 objdump="${OBJDUMP:-x86_64-w64-mingw32-objdump}"
 strings_tool="${STRINGS:-x86_64-w64-mingw32-strings}"
+objcopy="${OBJCOPY:-x86_64-w64-mingw32-objcopy}"
 name="$(basename "$exe")"
 
 die() {
@@ -92,8 +93,13 @@ if [ -n "$hits" ]; then
 fi
 
 # GetProcAddress takes the function's name as an ASCII string, so a run-time
-# lookup leaves the name in the image even with no import.
-found="$("$strings_tool" -a -n 4 "$exe")" || die "$strings_tool cannot read $exe"
+# lookup leaves the name in the image even with no import. Only what Windows
+# loads counts: the debug information of the static runtime names functions
+# (OpenProcess among them) that the program never imports or looks up.
+loaded="$(mktemp)"
+trap 'rm -f "$loaded"' EXIT
+"$objcopy" --strip-all "$exe" "$loaded" 2>/dev/null || die "$objcopy cannot read $exe"
+found="$("$strings_tool" -a -n 4 "$loaded")" || die "$strings_tool cannot read $exe"
 looked_up="$(grep -E -x "$string_regex" <<<"$found" | sort -u || true)"
 if [ -n "$looked_up" ]; then
   imported_names="$(cut -f2 <<<"$imports" | sort -u)"
