@@ -38,7 +38,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/capture/calibration_test.cpp
     src/app/panel_click_test.cpp
     src/app/window_commands_test.cpp
-    src/app/animation_tick_test.cpp)
+    src/app/animation_tick_test.cpp
+    src/capture/frame_hash_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
   gtest_discover_tests(tovra_app_tests DISCOVERY_TIMEOUT 60)

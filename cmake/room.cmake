@@ -10,6 +10,7 @@ add_library(tovra_room STATIC
   src/room/room_clock.cpp
   src/room/room_session.cpp
   src/room/room_worker.cpp
+  src/room/local_member_state.cpp
 )
 target_link_libraries(tovra_room PUBLIC tovra_core)
 tovra_warnings(tovra_room)
@@ -42,6 +43,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   add_executable(tovra_room_tests
     src/room/room_wire_test.cpp
     src/room/room_session_test.cpp
+    src/room/local_member_state_test.cpp
     server/room_store_test.cpp
     server/http_server_test.cpp
   )
