@@ -153,6 +153,7 @@ void Shell::OnTimer(WPARAM id) {
   if (id == kMainTimer) {
     MainTick(
         state_, [this](GameSession& s, int32_t& g) { return monitor_.TakeSnapshot(s, g); }, *this);
+    RoomStatusChanged();
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
       const RECT r{strip.left, strip.top, strip.right, strip.bottom};

@@ -17,6 +17,7 @@
 #include "app/settings_store_win32.h"
 #include "logmon/log_monitor.h"
 #include "panel/paint_panel.h"
+#include "room/room_port.h"
 #include "room/room_session.h"
 #include "state/app_state.h"
 #include "win32/gdi_handles.h"
@@ -27,6 +28,7 @@ inline constexpr UINT kTrayMessage = 0x8011;
 inline constexpr int kRerollCheckboxId = 4201;
 inline constexpr int kSkinCheckboxId = 4202;
 inline constexpr int kStatusControlId = 4203;
+inline constexpr int kRoomStatusControlId = 4204;
 
 class Shell final : public PanelCommands, public CalibrationHost {
  public:
@@ -62,6 +64,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void RestoreAndActivateMainWindow() override;
   void MinimiseMainWindow() override;
   void RepaintCue() override;
+  RoomPort& Room() override { return roomPort_; }
+  void OpenRoomDialog() override;
 
   // CalibrationHost
   void OpenCalibrationOverlay() override { calibration_.Open(); }
@@ -81,11 +85,13 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void Shutdown();
   void OnTray(LPARAM mouse);
   void OnTimer(WPARAM id);
+  void RoomStatusChanged();
 
   HINSTANCE instance_;
   AppState state_;
   LogMonitor monitor_;
   RoomSession room_;
+  SessionRoomPort roomPort_{room_};
   IniSettingsStore store_;
   PanelPaintCache paintCache_;
   Win32WindowSystem windows_;
@@ -101,6 +107,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   HWND rerollCheckbox_ = nullptr;
   HWND skinCheckbox_ = nullptr;
   HWND statusControl_ = nullptr;
+  HWND roomStatusControl_ = nullptr;
+  std::wstring roomStatusShown_;
   int32_t checkboxFontHeight_ = 0;
   UINT taskbarCreatedMessage_ = 0;
   bool tearingDown_ = false;  // the destructor, not the user, destroys the window
