@@ -21,7 +21,8 @@ class StoredDesktop final : public WindowSystem {
  public:
   StoredDesktop() {
     for (WindowId id = 1; id <= 30; ++id) {
-      windows_.push_back(TopLevelWindow{id, true, false, id == 15 ? L"Warcraft III" : L"某个窗口 " + std::to_wstring(id)});
+      windows_.push_back(
+          TopLevelWindow{id, true, false, id == 15 ? L"Warcraft III" : L"某个窗口 " + std::to_wstring(id)});
     }
     static const PixelImage portrait = testing_support::TestPattern(64, 64);
     tools::SceneOptions o;

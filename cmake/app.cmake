@@ -3,6 +3,7 @@
 add_library(tovra_app STATIC
   src/app/display_settings.cpp
   src/app/command_line.cpp
+  src/app/panel_start.cpp
   src/app/preview_bmp.cpp
   src/app/main_tick.cpp
   src/app/panel_window_rules.cpp

@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/display_settings.h"
+#include "app/panel_start.h"
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
 #include "app/room_dialog_win32.h"
@@ -63,7 +64,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   monitor_.SetLogFolder(state_.platformPath);
   room_.SetServerUrl(ReadServerUrl(store_));
   state_.uiScale = SystemUiScale();
-  if (!form.offline) {
+  if (NeedsPlatformPath(form)) {
     const ResolvedLogFolder resolved = ResolveLogFolder(state_.platformPath);
     if (resolved.accepted) {
       // For this run only: the settings file keeps what the user saved.
@@ -74,24 +75,15 @@ int Shell::Run(const std::vector<std::wstring>& args) {
     monitor_.SetLogFolder(state_.platformPath);
   }
 
-  CreateMainWindow(!form.offline);
+  CreateMainWindow(WantsTrayIcon(form));
   monitor_.Start();
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   SetTimer(window_, kMainTimer, 150, nullptr);
   SetTimer(window_, kAnimationTimer, 33, nullptr);
 
-  if (form.loadScreenshot) {
-    if (form.parsePreviewLogs) {
-      state_.platformPath = form.previewLogFolder;
-      // A log number out of range must not turn a preview into a start-up
-      // failure; the panel shows the same retry status the worker would.
-      state_.session = ParseOrRetryStatus(ParseGameSession, form.previewLogFolder);
-    }
-    LoadTestScreenshot(state_, *this, form.screenshot);
-    if (form.renderPreview) {
-      RenderPanelPreview(form.previewOutput);
-      DestroyWindow(window_);
-    }
+  if (RunCommandLineActions(state_, *this, form, ParseGameSession)) {
+    RenderPanelPreview(form.previewOutput);
+    DestroyWindow(window_);
   }
 
   MSG msg;
