@@ -1,7 +1,9 @@
 // Writes a platform log tree for a ten-player game, at once or live.
-//   log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]
+//   log_sim ROOT [--humans N] [--picks N] [--local K] [--leave] [--seed N] [--date YYYY-MM-DD]
 //                [--noise-mb M] [--long-lines BYTES] [--live SECONDS]
 // ROOT is the platform's installation folder; the logs go below ROOT/bins/log.
+// --local K: the K-th human (0-9) runs the program; the same seed with another
+// K is the same game as seen from a teammate's machine.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,7 +14,7 @@
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]\n"
+                 "usage: log_sim ROOT [--humans N] [--picks N] [--local K] [--leave] [--seed N] [--date YYYY-MM-DD]\n"
                  "               [--noise-mb M] [--long-lines BYTES] [--live SECONDS]\n");
     return 2;
   }
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
       o.humans = std::atoi(v), ++i;
     else if (arg == "--picks")
       o.picks = std::atoi(v), ++i;
+    else if (arg == "--local")
+      o.localIndex = std::atoi(v), ++i;
     else if (arg == "--leave")
       o.leave = true;
     else if (arg == "--seed")

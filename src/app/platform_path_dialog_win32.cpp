@@ -93,12 +93,7 @@ void Browse(HWND dialog, DialogContext& c) {
 }
 
 LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(dialog, message, w, l);
-  }
-  auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  auto* c = win32::WindowContext<DialogContext>(dialog, message, l);
   if (c == nullptr) return DefWindowProcW(dialog, message, w, l);
   try {
     switch (message) {

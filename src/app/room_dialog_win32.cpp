@@ -109,12 +109,7 @@ void Command(HWND dialog, DialogState& d, int id) {
 }
 
 LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(dialog, message, w, l);
-  }
-  auto* d = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  auto* d = win32::WindowContext<DialogState>(dialog, message, l);
   if (d == nullptr) return DefWindowProcW(dialog, message, w, l);
   try {
     switch (message) {

@@ -2,27 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/panel_test_state.h"
+
 namespace tovra {
 namespace {
 
-SessionPlayer Player(uint64_t userId, int32_t slot, int32_t team, std::wstring name, uint64_t heroId = 0) {
-  SessionPlayer p;
-  p.userId = userId;
-  p.slot = slot;
-  p.team = team;
-  p.color = slot;
-  p.name = std::move(name);
-  p.heroId = heroId;
-  return p;
-}
+using testing::Player;
 
 SlotImage Image(int32_t slot, int32_t width, int32_t height, uint32_t colour = 0xFF336699) {
-  SlotImage s;
-  s.slot = slot;
-  s.width = width;
-  s.height = height;
-  s.pixels.assign(static_cast<size_t>(width) * height, colour);
-  return s;
+  return testing::Slot(slot, colour, width, height);
 }
 
 // The local user 7 in slot 2 of team 0, choosing, with a fresh detection.

@@ -1,38 +1,9 @@
 #include "room/room_info_text.h"
 
 #include "common/text_convert.h"
+#include "common/unicode_space.h"
 
 namespace tovra {
-
-namespace {
-
-// Spelled out rather than taken from the C library, whose wide classes
-// differ between the two builds; the full-width space comes from Chinese
-// input methods.
-bool IsWhitespace(wchar_t c) {
-  switch (c) {
-    case L' ':
-    case L'\t':
-    case L'\n':
-    case L'\v':
-    case L'\f':
-    case L'\r':
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-}  // namespace
 
 std::wstring BuildRoomInfoText(const RoomSnapshot& room) {
   const std::wstring status = Utf8ToWide(room.statusText);
@@ -52,7 +23,7 @@ std::wstring BuildRoomInfoText(const RoomSnapshot& room) {
 std::optional<std::wstring> JoinCodeFromInput(const std::wstring& typed) {
   std::wstring code;
   for (wchar_t c : typed) {
-    if (!IsWhitespace(c)) code += c;
+    if (!IsUnicodeSpace(c)) code += c;  // the full-width space of Chinese input methods too
   }
   if (code.size() != kJoinCodeLength) return std::nullopt;
   return code;

@@ -6,6 +6,19 @@
 
 namespace tovra::win32 {
 
+// The object a dialog window was created with (its creation parameter),
+// kept in the window's user data from the first message on; nullptr for the
+// messages before it and after the window is gone.
+template <typename Context>
+Context* WindowContext(HWND dialog, UINT message, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(dialog, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+    return nullptr;
+  }
+  return reinterpret_cast<Context*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+}
+
 // Runs until done turns true, a quit message arrives (posted again, so the
 // outer loop ends too) or the message queue fails.
 inline void RunModalLoop(HWND dialog, const bool& done) {
