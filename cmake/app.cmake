@@ -16,6 +16,7 @@ add_library(tovra_app STATIC
   src/capture/calibration_paint.cpp
   src/app/panel_click.cpp
   src/app/teammates.cpp
+  src/app/room_dialog.cpp
   src/app/window_commands.cpp
   src/app/animation_tick.cpp
 )
@@ -25,7 +26,8 @@ if(WIN32)
   target_sources(tovra_app PRIVATE
     src/capture/window_system_win32.cpp
     src/capture/cue_window_win32.cpp
-    src/capture/calibration_window_win32.cpp)
+    src/capture/calibration_window_win32.cpp
+    src/app/room_dialog_win32.cpp)
   target_link_libraries(tovra_app PUBLIC gdi32 user32)
 endif()
 tovra_warnings(tovra_app)
@@ -40,7 +42,10 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/capture/calibration_test.cpp
     src/app/panel_click_test.cpp
     src/app/window_commands_test.cpp
-    src/app/animation_tick_test.cpp)
+    src/app/animation_tick_test.cpp
+    src/capture/frame_hash_test.cpp
+    src/app/teammates_test.cpp
+    src/app/room_dialog_test.cpp)
   target_link_libraries(tovra_app_tests PRIVATE tovra_app tovra_scene GTest::gtest_main)
   tovra_warnings(tovra_app_tests)
   gtest_discover_tests(tovra_app_tests DISCOVERY_TIMEOUT 60)

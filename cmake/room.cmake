@@ -6,10 +6,11 @@ add_library(tovra_room STATIC
   src/room/member_state_wire.cpp
   src/room/room_request_wire.cpp
   src/room/room_response_wire.cpp
-  src/room/room_url.cpp
   src/room/room_clock.cpp
   src/room/room_session.cpp
   src/room/room_worker.cpp
+  src/room/local_member_state.cpp
+  src/room/room_info_text.cpp
 )
 target_link_libraries(tovra_room PUBLIC tovra_core)
 tovra_warnings(tovra_room)
@@ -52,6 +53,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/room/room_wire_test.cpp
     src/room/room_session_test.cpp
     server/room_service_test.cpp
+    src/room/local_member_state_test.cpp
+    src/room/room_info_text_test.cpp
     server/http_server_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp

@@ -1,11 +1,13 @@
 // Writes a platform log tree for a ten-player game, at once or live.
-//   log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]
+//   log_sim ROOT [--humans N] [--picks N] [--local K] [--leave] [--seed N] [--date YYYY-MM-DD]
 //                [--noise-mb M] [--long-lines BYTES] [--live SECONDS]
 //                [--append SECONDS [--append-kb KB] [--keep]]
 // ROOT is the platform's installation folder; the logs go below ROOT/bins/log.
 // --append keeps the game running afterwards: KB (default 5) of noise lines a
 // second, spread over the three files, for SECONDS; with --keep it appends to
 // the game already written there instead of writing it again.
+// --local K: the K-th human (0-9) runs the program; the same seed with another
+// K is the same game as seen from a teammate's machine.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,7 @@ void AppendWhileRunning(const tovra::tools::SimulationOptions& o, double seconds
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: log_sim ROOT [--humans N] [--picks N] [--leave] [--seed N] [--date YYYY-MM-DD]\n"
+                 "usage: log_sim ROOT [--humans N] [--picks N] [--local K] [--leave] [--seed N] [--date YYYY-MM-DD]\n"
                  "               [--noise-mb M] [--long-lines BYTES] [--live SECONDS]\n"
                  "               [--append SECONDS [--append-kb KB] [--keep]]\n");
     return 2;
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
       o.humans = std::atoi(v), ++i;
     else if (arg == "--picks")
       o.picks = std::atoi(v), ++i;
+    else if (arg == "--local")
+      o.localIndex = std::atoi(v), ++i;
     else if (arg == "--leave")
       o.leave = true;
     else if (arg == "--seed")

@@ -15,6 +15,7 @@
 #include "app/panel_start.h"
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
+#include "app/room_dialog_win32.h"
 #include "app/shell_win32.h"
 #include "app/window_commands.h"
 #include "capture/apply_detection.h"
@@ -144,6 +145,11 @@ void Shell::CreateMainWindow(bool withTray) {
   statusControl_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 0, 0, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusControlId)), instance_, nullptr);
   StatusChanged();
+  // Likewise the room status line as the panel paints it.
+  roomStatusControl_ =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 0, 0, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRoomStatusControlId)), instance_, nullptr);
+  RoomStatusChanged();
   LayoutPanelControls();
   state_.animationsEnabled = ClientAnimationsOn();
   cue_ = std::make_unique<Win32CueWindow>(instance_, state_);
@@ -184,7 +190,7 @@ void Shell::Shutdown() {
   KillTimer(window_, kAnimationTimer);
   calibration_.Close();
   checkboxFont_.Reset();
-  rerollCheckbox_ = skinCheckbox_ = statusControl_ = nullptr;
+  rerollCheckbox_ = skinCheckbox_ = statusControl_ = roomStatusControl_ = nullptr;
   if (state_.trayIconAdded) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -229,6 +235,19 @@ void Shell::MinimisePanel() {
 void Shell::StatusChanged() {
   Log("status", state_.statusTitle + L" · " + state_.statusDetail);
   if (statusControl_) SetWindowTextW(statusControl_, (state_.statusTitle + L"\n" + state_.statusDetail).c_str());
+}
+
+void Shell::RoomStatusChanged() {
+  if (!roomStatusControl_) return;
+  uint32_t colour = 0;
+  const std::wstring line = RightStatusText(state_, GetTickCount64(), &colour);
+  if (line == roomStatusShown_) return;
+  roomStatusShown_ = line;
+  SetWindowTextW(roomStatusControl_, line.c_str());
+}
+
+void Shell::OpenRoomDialog() {
+  tovra::OpenRoomDialog(instance_, window_, state_, *this);
 }
 
 void Shell::ClosePanel() {

@@ -3,10 +3,14 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "app/app_shell_win32.h"
 #include "app/crash_report_win32.h"
+#include "app/settings_store_win32.h"
+#include "common/text_convert.h"
 #include "app/startup.h"
 
 namespace {
@@ -62,6 +66,42 @@ class Win32Startup final : public tovra::StartupPlatform {
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
   }
 
+  tovra::SettingsStore& Settings() override {
+    if (!settings_) settings_ = std::make_unique<tovra::IniSettingsStore>(tovra::SettingsFilePath());
+    return *settings_;
+  }
+
+  // A GUI program has no console of its own: redirected output gets UTF-8,
+  // a console it was started from gets the text, and otherwise a box shows it.
+  void ReportCommandResult(const std::wstring& text, bool failed) override {
+    HANDLE out = GetStdHandle(failed ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) {
+      DWORD mode = 0;
+      DWORD written = 0;
+      const std::wstring line = text + L"\r\n";
+      if (GetConsoleMode(out, &mode)) {
+        WriteConsoleW(out, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+      } else {
+        const std::string bytes = tovra::WideToUtf8(text) + "\n";
+        WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+      }
+      return;
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+      HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (console != INVALID_HANDLE_VALUE) {
+        const std::wstring line = L"\r\n" + text + L"\r\n";
+        DWORD written = 0;
+        WriteConsoleW(console, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(console);
+        FreeConsole();
+        return;
+      }
+      FreeConsole();
+    }
+    MessageBoxW(nullptr, text.c_str(), tovra::kAppCaption, MB_OK | (failed ? MB_ICONERROR : MB_ICONINFORMATION));
+  }
+
   int RunInteractive(tovra::HeroCatalog& catalog, const std::vector<std::wstring>& args) override {
 #ifdef TOVRA_TEST_HOOKS
     // The crash report needs a crash, which a real build never asks for:
@@ -77,6 +117,7 @@ class Win32Startup final : public tovra::StartupPlatform {
  private:
   HINSTANCE instance_;
   ULONG_PTR gdiplusToken_ = 0;
+  std::unique_ptr<tovra::SettingsStore> settings_;
 };
 
 }  // namespace

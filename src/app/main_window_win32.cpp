@@ -161,6 +161,7 @@ void Shell::OnTimer(WPARAM id) {
       loggedRoomStatus_ = room.statusText;
       if (!room.statusText.empty()) Log("room", Utf8ToWide(room.statusText));
     }
+    RoomStatusChanged();
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
       const RECT r{strip.left, strip.top, strip.right, strip.bottom};

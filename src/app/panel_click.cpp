@@ -57,8 +57,11 @@ void RunMenuItem(AppState& state, PanelCommands& commands, int item) {
         commands.RefitPanel();
       }
       break;
+    case 6:
+      commands.OpenRoomDialog();
+      break;
     default:
-      break;  // 5 is a label only; the room dialog comes with the teammates' side
+      break;  // 5 is a label only
   }
 }
 

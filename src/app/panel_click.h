@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "capture/window_system.h"
+#include "room/room_port.h"
 #include "state/app_state.h"
 #include "state/panel_host.h"
 
@@ -26,6 +27,9 @@ class PanelCommands : public PanelHost {
   virtual void RestoreAndActivateMainWindow() = 0;
   virtual void MinimiseMainWindow() = 0;
   virtual void RepaintCue() = 0;
+  // The room worker's shared object, and the modal room dialog over it.
+  virtual RoomPort& Room() = 0;
+  virtual void OpenRoomDialog() = 0;
 };
 
 // A left-button release at client pixel (x, y): title-bar buttons, the menu,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/platform_path.h"
+#include "win32/modal_loop.h"
 
 namespace tovra {
 namespace {
@@ -92,12 +93,7 @@ void Browse(HWND dialog, DialogContext& c) {
 }
 
 LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(dialog, message, w, l);
-  }
-  auto* c = reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  auto* c = win32::WindowContext<DialogContext>(dialog, message, l);
   if (c == nullptr) return DefWindowProcW(dialog, message, w, l);
   try {
     switch (message) {
@@ -174,18 +170,7 @@ bool OpenPlatformPathDialog(HINSTANCE instance, HWND owner, bool firstUse, doubl
     ShowWindow(dialog, SW_SHOW);
     SetForegroundWindow(dialog);
     SetFocus(context.edit);
-    MSG msg;
-    while (!context.done) {
-      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (got < 0) break;
-      if (IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    win32::RunModalLoop(dialog, context.done);
     if (IsWindow(dialog)) DestroyWindow(dialog);
   }
   if (context.font) DeleteObject(context.font);

@@ -5,6 +5,7 @@
 
 #include "app/panel_click.h"
 #include "capture/fake_window_system_test_support.h"
+#include "room/fake_room_port_test_support.h"
 #include "state/panel_host.h"
 
 namespace tovra::testing_support {
@@ -33,6 +34,7 @@ class RecordingCommands : public PanelCommands {
  public:
   RecordingHost host;
   FakeWindowSystem desk;
+  FakeRoomPort room;
   bool pathAccepted = false;
   bool calibrationOpen = false;
   void Repaint() override { host.Repaint(); }
@@ -40,7 +42,8 @@ class RecordingCommands : public PanelCommands {
   void HideCue() override { host.HideCue(); }
   void UpdateCueOverlay() override { host.UpdateCueOverlay(); }
   void MinimisePanel() override { host.MinimisePanel(); }
-  uint64_t Now() override { return 4242; }
+  uint64_t now = 4242;
+  uint64_t Now() override { return now; }
   void ClosePanel() override { host.calls.push_back("close"); }
   void OpenTestScreenshotDialog() override { host.calls.push_back("open-screenshot"); }
   bool ChangePlatformPath() override {
@@ -56,6 +59,8 @@ class RecordingCommands : public PanelCommands {
   void RestoreAndActivateMainWindow() override { host.calls.push_back("restore-main"); }
   void MinimiseMainWindow() override { host.calls.push_back("minimise-main"); }
   void RepaintCue() override { host.calls.push_back("repaint-cue"); }
+  RoomPort& Room() override { return room; }
+  void OpenRoomDialog() override { host.calls.push_back("room-dialog"); }
 };
 
 }  // namespace tovra::testing_support

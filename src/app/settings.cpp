@@ -51,4 +51,8 @@ std::wstring ReadServerUrl(SettingsStore& store) {
   return store.ReadString(L"room", L"serverUrl", kDefaultServerUrl, 2048);
 }
 
+bool SaveServerUrl(SettingsStore& store, const std::wstring& url) {
+  return store.WriteString(L"room", L"serverUrl", url);
+}
+
 }  // namespace tovra

@@ -44,5 +44,6 @@ bool SavePlatformPath(SettingsStore& store, const std::wstring& logFolder);
 
 // [room] "serverUrl": where the room worker sends its requests.
 std::wstring ReadServerUrl(SettingsStore& store);
+bool SaveServerUrl(SettingsStore& store, const std::wstring& url);
 
 }  // namespace tovra

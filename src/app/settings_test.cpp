@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/memory_settings_store_test_support.h"
 #include "app/platform_path.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,7 @@
 namespace tovra {
 namespace {
 
-// The private-profile rules that matter here: missing means default, and an
-// integer is read from the value's leading digits.
-class MemoryStore : public SettingsStore {
- public:
-  std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
-  bool failWrites = false;
-
-  int ReadInt(const std::wstring& s, const std::wstring& k, int d) override {
-    auto it = values.find({s, k});
-    if (it == values.end()) return d;
-    return static_cast<int>(std::wcstol(it->second.c_str(), nullptr, 10));
-  }
-  std::wstring ReadString(const std::wstring& s, const std::wstring& k, const std::wstring& d, size_t cap) override {
-    auto it = values.find({s, k});
-    const std::wstring& v = it == values.end() ? d : it->second;
-    return v.substr(0, cap - 1);
-  }
-  bool WriteString(const std::wstring& s, const std::wstring& k, const std::wstring& v) override {
-    if (failWrites) return false;
-    values[{s, k}] = v;
-    return true;
-  }
-};
+using testing_support::MemoryStore;
 
 bool SameGrid(const GridGeometry& a, const GridGeometry& b) {
   return a.originX == b.originX && a.originY == b.originY && a.stepX == b.stepX && a.stepY == b.stepY &&

@@ -18,6 +18,7 @@
 #include "app/settings_store_win32.h"
 #include "logmon/log_monitor.h"
 #include "panel/paint_panel.h"
+#include "room/room_port.h"
 #include "room/room_session.h"
 #include "state/app_state.h"
 #include "win32/gdi_handles.h"
@@ -28,6 +29,7 @@ inline constexpr UINT kTrayMessage = 0x8011;
 inline constexpr int kRerollCheckboxId = 4201;
 inline constexpr int kSkinCheckboxId = 4202;
 inline constexpr int kStatusControlId = 4203;
+inline constexpr int kRoomStatusControlId = 4204;
 
 class Shell final : public PanelCommands, public CalibrationHost {
  public:
@@ -63,6 +65,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void RestoreAndActivateMainWindow() override;
   void MinimiseMainWindow() override;
   void RepaintCue() override;
+  RoomPort& Room() override { return roomPort_; }
+  void OpenRoomDialog() override;
 
   // CalibrationHost
   void OpenCalibrationOverlay() override { calibration_.Open(); }
@@ -83,12 +87,14 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void OnTray(LPARAM mouse);
   void OnTimer(WPARAM id);
   void Log(const char* area, const std::wstring& message);
+  void RoomStatusChanged();
 
   HINSTANCE instance_;
   std::unique_ptr<DiagnosticLog> log_;  // first in, last out: it sees the whole run
   AppState state_;
   LogMonitor monitor_;
   RoomSession room_;
+  SessionRoomPort roomPort_{room_};
   IniSettingsStore store_;
   PanelPaintCache paintCache_;
   Win32WindowSystem windows_;
@@ -104,6 +110,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   HWND rerollCheckbox_ = nullptr;
   HWND skinCheckbox_ = nullptr;
   HWND statusControl_ = nullptr;
+  HWND roomStatusControl_ = nullptr;
+  std::wstring roomStatusShown_;
   int32_t checkboxFontHeight_ = 0;
   UINT taskbarCreatedMessage_ = 0;
   bool tearingDown_ = false;  // the destructor, not the user, destroys the window

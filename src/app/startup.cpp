@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/room_server_command.h"
 #include "common/text_convert.h"
 #include "detect/self_test.h"
 #include "logmon/session_report.h"
@@ -23,6 +24,10 @@ int RunApplication(StartupPlatform& platform) {
       exitCode = RunSelfTest(args[2], args[3]);
     } else if (IsSessionCommand(args)) {
       exitCode = RunSessionCommand(args[2], args[3]);
+    } else if (IsRoomServerCommand(args)) {
+      const CommandResult result = RunRoomServerCommand(args, platform.Settings());
+      platform.ReportCommandResult(result.message, result.exitCode != 0);
+      exitCode = result.exitCode;
     } else {
       exitCode = platform.RunInteractive(catalog, args);
     }

@@ -5,6 +5,7 @@
 
 #include "catalog/embedded_catalog.h"
 #include "catalog/hero_catalog.h"
+#include "app/settings.h"
 
 namespace tovra {
 
@@ -21,6 +22,10 @@ class StartupPlatform {
   // Split from the process command line; argument 0 is the program.
   virtual std::vector<std::wstring> CommandLineArguments() = 0;
   virtual void ShowErrorBox(const std::wstring& text, const std::wstring& caption) = 0;
+  // The settings file, for the commands that only change a setting.
+  virtual SettingsStore& Settings() = 0;
+  // A command's one-line answer, to whoever started it.
+  virtual void ReportCommandResult(const std::wstring& text, bool failed) = 0;
   // Everything after the offline self-test: settings, windows, message loop.
   virtual int RunInteractive(HeroCatalog& catalog, const std::vector<std::wstring>& args) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/memory_settings_store_test_support.h"
 #include "catalog/embedded_catalog.h"
 #include "common/text_convert.h"
 
@@ -18,6 +19,9 @@ class FakePlatform : public StartupPlatform {
   bool useEmbedded = true;
   std::vector<std::wstring> args = {L"tovra.exe"};
   std::wstring errorText, errorCaption;
+  testing_support::MemoryStore store;
+  std::wstring report;
+  bool reportFailed = false;
 
   void EnableDpiAwareness() override { calls.push_back("dpi"); }
   void InitializeCom() override { calls.push_back("com"); }
@@ -39,6 +43,15 @@ class FakePlatform : public StartupPlatform {
     calls.push_back("error-box");
     errorText = text;
     errorCaption = caption;
+  }
+  SettingsStore& Settings() override {
+    calls.push_back("settings");
+    return store;
+  }
+  void ReportCommandResult(const std::wstring& text, bool failed) override {
+    calls.push_back("report");
+    report = text;
+    reportFailed = failed;
   }
   int RunInteractive(HeroCatalog& catalog, const std::vector<std::wstring>&) override {
     calls.push_back("interactive:" + std::to_string(catalog.size()));
@@ -96,6 +109,56 @@ TEST(RunApplication, SelfTestFormSkipsTheInteractiveStart) {
     EXPECT_EQ(p.calls[p.calls.size() - 3] == "interactive:127", c.interactive) << c.args[1];
   }
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(RunApplication, RoomServerCommandSavesAValidAddressAndEnds) {
+  const struct {
+    std::vector<std::wstring> args;
+    int exitCode;
+    const wchar_t* saved;  // nullptr: nothing written
+    const wchar_t* reportStart;
+  } cases[] = {
+      {{L"tovra.exe", L"--room-server", L"https://room.example.com/api"},
+       0,
+       L"https://room.example.com/api",
+       L"房间服务器已设为 https://room.example.com/api"},
+      {{L"tovra.exe", L"--room-server", L"http://127.0.0.1:8730/api"},
+       0,
+       L"http://127.0.0.1:8730/api",
+       L"房间服务器已设为"},
+      {{L"tovra.exe", L"--room-server", L"http://localhost/api", L"extra"},
+       0,
+       L"http://localhost/api",
+       L"房间服务器已设为"},
+      {{L"tovra.exe", L"--room-server", L"http://192.168.1.20:8730/api"}, 2, nullptr, L"房间服务器必须使用 HTTPS"},
+      {{L"tovra.exe", L"--room-server", L"http://LOCALHOST/api"}, 2, nullptr, L"房间服务器必须使用 HTTPS"},
+      {{L"tovra.exe", L"--room-server", L"room.example.com/api"}, 2, nullptr, L"房间服务器地址无效"},
+      {{L"tovra.exe", L"--room-server", L"https://:443/api"}, 2, nullptr, L"房间服务器地址无效"},
+      {{L"tovra.exe", L"--room-server", L"https://room.example.com:99999/api"}, 2, nullptr, L"房间服务器地址无效"},
+      {{L"tovra.exe", L"--room-server"}, 2, nullptr, L"用法：tovra.exe --room-server"},
+  };
+  for (const auto& c : cases) {
+    FakePlatform p;
+    p.args = c.args;
+    EXPECT_EQ(RunApplication(p), c.exitCode) << c.args.back();
+    EXPECT_EQ(p.calls, (Calls{"dpi", "com", "codec", "catalog", "args", "settings", "report", "codec-off", "com-off"}));
+    EXPECT_EQ(p.report.rfind(c.reportStart, 0), 0u) << p.report;
+    EXPECT_EQ(p.reportFailed, c.exitCode != 0);
+    const auto saved = p.store.values.find({L"room", L"serverUrl"});
+    if (c.saved == nullptr) {
+      EXPECT_EQ(saved, p.store.values.end()) << c.args.back();
+    } else {
+      ASSERT_NE(saved, p.store.values.end()) << c.args.back();
+      EXPECT_EQ(saved->second, c.saved);
+    }
+  }
+
+  FakePlatform readOnly;
+  readOnly.store.failWrites = true;
+  readOnly.args = {L"tovra.exe", L"--room-server", L"https://room.example.com/api"};
+  EXPECT_EQ(RunApplication(readOnly), 1);
+  EXPECT_TRUE(readOnly.reportFailed);
+  EXPECT_NE(readOnly.report.find(L"未能保存"), std::wstring::npos);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ uint64_t FrameHash(int32_t width, int32_t height, const uint32_t* pixels) {
     const int64_t y = std::min<int64_t>(height - 1, (height * i) / 32);
     for (int64_t j = 0; j < 32; ++j) {
       const int64_t x = std::min<int64_t>(width - 1, (width * j) / 32);
-      hash = (hash ^ (pixels[y * width + x] & 0xF8F8F8u)) * kFrameHashPrime;
+      hash = FnvMix(hash, pixels[y * width + x] & 0xF8F8F8u);
     }
   }
   return hash;

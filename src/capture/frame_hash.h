@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "common/fnv64.h"
 #include "detect/pixel_image.h"
 
 namespace tovra {
 
-inline constexpr uint64_t kFrameHashSeed = 0x14650FB0739D0383ull;
-inline constexpr uint64_t kFrameHashPrime = 0x100000001B3ull;
+inline constexpr uint64_t kFrameHashSeed = kFnvSeed;
+inline constexpr uint64_t kFrameHashPrime = kFnvPrime;
 
 // Change detection over a 32 x 32 sample grid; only the top five bits of each
 // colour channel count, never alpha, so capture noise does not look like change.

@@ -1,5 +1,7 @@
 #include "logmon/log_grammar.h"
 
+#include "common/unicode_space.h"
+
 namespace tovra {
 namespace {
 
@@ -10,27 +12,8 @@ bool IsDigit(wchar_t c) {
   return c >= L'0' && c <= L'9';
 }
 
-// ECMAScript WhiteSpace and LineTerminator.
 bool IsSpace(wchar_t c) {
-  switch (static_cast<char32_t>(c)) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
+  return IsUnicodeSpace(c);
 }
 
 bool IsLineTerminator(wchar_t c) {

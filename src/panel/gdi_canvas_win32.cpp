@@ -42,7 +42,15 @@ void GdiCanvas::Fill(const PanelRect& rect, uint32_t rgb) {
 }
 
 void GdiCanvas::Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) {
-  UniqueGdiObject pen(CreatePen(PS_SOLID, penWidth, ToColorRef(rgb)));
+  DrawFrame(rect, rgb, penWidth, PS_SOLID);
+}
+
+void GdiCanvas::InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) {
+  DrawFrame(rect, rgb, penWidth, PS_INSIDEFRAME);
+}
+
+void GdiCanvas::DrawFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth, int penStyle) {
+  UniqueGdiObject pen(CreatePen(penStyle, penWidth, ToColorRef(rgb)));
   if (!pen) return;
   SelectGuard penGuard(dc_, pen.Get());
   SelectGuard brushGuard(dc_, GetStockObject(NULL_BRUSH));

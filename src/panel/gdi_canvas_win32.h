@@ -14,6 +14,7 @@ class GdiCanvas : public PanelCanvas {
 
   void Fill(const PanelRect& rect, uint32_t rgb) override;
   void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override;
+  void InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override;
   void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
             uint32_t flags) override;
   void Image(const uint32_t* pixels, int32_t width, int32_t height, const PanelRect& dest,
@@ -23,6 +24,7 @@ class GdiCanvas : public PanelCanvas {
   void Checkbox(const PanelRect& box, bool checked) override;
 
  private:
+  void DrawFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth, int penStyle);
   HDC dc_;
 };
 

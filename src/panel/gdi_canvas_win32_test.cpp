@@ -69,6 +69,44 @@ TEST(GdiCanvas, PaintsThePanelAsRecorded) {
   EXPECT_GT(surface.CountOther({18, 62, 278, 92}, 0x161B1Bu), 50) << "Chinese heading rendered";
 }
 
+// Paired with m101 (row 0), so row 2 (m102, whose band is framed because it
+// asked to pair) is dimmed: no pixel of its frame may stay coloured, and
+// nothing may spill over the band's edges.
+TEST(GdiCanvas, DimmedPairedRowKeepsNoColouredOutline) {
+  AppState state = testing::LocalGame();
+  testing::JoinRoom(state);
+  state.roomSnapshot.members[0].pairedWith = "m101";
+  state.roomSnapshot.members[0].pairState = 1;
+  state.roomSnapshot.members[1].pairedWith = "me";
+  state.roomSnapshot.members[1].pairState = 1;
+  state.roomSnapshot.members[2].pairState = 2;
+  Surface surface(1120, 650);
+  GdiCanvas canvas(surface.Dc());
+  PanelPaintCache cache;
+  PaintPanel(canvas, state, 1000, {1120, 650}, cache);
+
+  const PanelRect band = ScaleRect(state, RowBandLogical(state, 2));
+  for (int32_t y = band.top - 2; y < band.bottom + 2; ++y) {
+    for (int32_t x : {band.left - 2, band.left - 1, band.right, band.right + 1}) {
+      EXPECT_NE(surface.Rgb(x, y), 0xDC84F5u) << x << "," << y;
+    }
+  }
+  for (int32_t x = band.left; x < band.right; ++x) {
+    for (int32_t y : {band.top - 2, band.top - 1, band.top, band.top + 1, band.bottom - 2, band.bottom - 1, band.bottom,
+                      band.bottom + 1}) {
+      EXPECT_NE(surface.Rgb(x, y), 0xDC84F5u) << x << "," << y;
+    }
+  }
+  const uint32_t grey = surface.Rgb(band.left + 1, band.top + 1);
+  EXPECT_EQ(grey >> 16, grey & 0xFF) << "the frame's pixels are grey";
+  EXPECT_EQ(surface.Rgb(band.left + 1, band.top + 1), DimPixel(0xDC84F5u) & 0xFFFFFF);
+  EXPECT_EQ(surface.Rgb(band.left + 1, band.top - 1), 0x161B1Bu) << "just above the band: background";
+
+  const PanelRect partner = ScaleRect(state, RowBandLogical(state, 0));
+  EXPECT_EQ(surface.Rgb(partner.left, partner.top + 40), 0x40D3DDu) << "the partner's frame is inside its band";
+  EXPECT_EQ(surface.Rgb(partner.left - 1, partner.top + 40), 0x161B1Bu);
+}
+
 TEST(GdiCanvas, FrameTextAndCheckbox) {
   Surface surface(200, 100);
   GdiCanvas canvas(surface.Dc());

@@ -178,15 +178,17 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
                   false, kTextLine);
   }
 
-  // 8: the pairing frame.
+  // 8: the pairing frame, inside the band so that dimming the band greys all of it.
   if (pairedBand) {
-    DrawFrameRect(canvas, state, band, member->pairState == 1 ? kColourPairFrame1 : kColourPairFrameOther, 2);
+    canvas.InnerFrame(band, member->pairState == 1 ? kColourPairFrame1 : kColourPairFrameOther, ScaleSize(state, 2));
   }
 
   // 9: dim what cannot be acted on.
   const bool inactiveMember = member != nullptr && (!member->active || !connected);
   if ((hasPlayer && picked) || RowDimmedByPairing(state, r) || inactiveMember) canvas.Dim(band);
 }
+
+}  // namespace
 
 std::wstring RightStatusText(const AppState& state, uint64_t now, uint32_t* colour) {
   const RoomSnapshot& room = state.roomSnapshot;
@@ -206,6 +208,8 @@ std::wstring RightStatusText(const AppState& state, uint64_t now, uint32_t* colo
   if (!room.statusText.empty()) return Utf8ToWide(room.statusText);
   return L"菜单 → 联机房间 · 创建或输入房间码";
 }
+
+namespace {
 
 void PaintMenu(PanelCanvas& canvas, const AppState& state) {
   const wchar_t* live = state.screenshotTestMode ? L"返回实时" : (state.capturePaused ? L"恢复实时" : L"暂停截图");

@@ -49,6 +49,9 @@ uint32_t PlayerColour(int32_t color);
 void PaintPanel(PanelCanvas& canvas, AppState& state, uint64_t now, const PanelSurface& surface,
                 PanelPaintCache& cache);
 
+// The right status line as painted at tick now, and its colour.
+std::wstring RightStatusText(const AppState& state, uint64_t now, uint32_t* colour);
+
 void PaintTeamLineup(PanelCanvas& canvas, AppState& state, uint64_t now, int32_t team, int32_t top);
 
 // Glyph style: 0 an em dash, 1 a question mark, drawn when there is no image.

@@ -261,6 +261,7 @@ TEST(PaintPanel, RoomConnectedShowsTeammatesAndPairedBands) {
   ASSERT_GE(frame0, 0);
   EXPECT_EQ(c.ops[frame0].rgb, 0x40D3DDu);
   EXPECT_EQ(c.ops[frame0].size, 2);
+  EXPECT_TRUE(c.ops[frame0].inner) << "a dimmed row must not keep a coloured edge outside its band";
   EXPECT_EQ(c.ops[FindAt(c, CanvasOp::kFrame, band1)].rgb, 0xDC84F5u);
   const int cell = FindAt(c, CanvasOp::kFill, {854, 102, 918, 166});
   ASSERT_GE(cell, 0);

@@ -29,6 +29,9 @@ class PanelCanvas {
   virtual void Fill(const PanelRect& rect, uint32_t rgb) = 0;
   // Unfilled rectangle with a solid pen of penWidth pixels.
   virtual void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) = 0;
+  // The same frame with every pixel inside rect: a wide pen centred on the
+  // edge would leave half of it outside, where dimming rect cannot reach.
+  virtual void InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) = 0;
   // One run in "Microsoft YaHei UI" at a character height of fontHeight pixels,
   // transparent background. A multi-line run with kTextVCenter is centred as a block.
   virtual void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,

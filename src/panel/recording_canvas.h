@@ -21,6 +21,7 @@ struct CanvasOp {
   uint32_t firstPixel = 0;
   PanelRect clip;
   bool checked = false;
+  bool inner = false;  // a frame kept inside its rectangle
 };
 
 inline CanvasOp MakeOp(CanvasOp::Kind kind, const PanelRect& rect, uint32_t rgb = 0, int32_t size = 0) {
@@ -39,6 +40,11 @@ class RecordingCanvas : public PanelCanvas {
   void Fill(const PanelRect& rect, uint32_t rgb) override { ops.push_back(MakeOp(CanvasOp::kFill, rect, rgb)); }
   void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
     ops.push_back(MakeOp(CanvasOp::kFrame, rect, rgb, penWidth));
+  }
+  void InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
+    CanvasOp op = MakeOp(CanvasOp::kFrame, rect, rgb, penWidth);
+    op.inner = true;
+    ops.push_back(op);
   }
   void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
             uint32_t flags) override {

@@ -17,6 +17,9 @@
 //                               N forced captures (F9), each followed by a full
 //                               repaint, all synchronous; prints the GDI count every
 //                               1000 cycles and the status at the end
+//   panel_probe room-dialog | room-info | room-code | room-rect ID | room-command ID
+//   panel_probe panel-rect | status | room-status
+//     (-info, -code, -status print UTF-8 text; -rect prints "left top right bottom" on the screen)
 // Exit code 0 means yes / done, 1 no, 2 no such window.
 #include <windows.h>
 #include <shellapi.h>
@@ -95,6 +98,61 @@ HWND FindNamed(const wchar_t* what) {
 
 }  // namespace
 
+namespace {
+
+void PrintUtf8(const wchar_t* text) {
+  char utf8[8192] = "";
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+  std::fputs(utf8, stdout);
+}
+
+int PrintText(HWND window) {
+  if (window == nullptr) return 2;
+  wchar_t text[2048] = L"";
+  GetWindowTextW(window, text, 2048);
+  PrintUtf8(text);
+  return 0;
+}
+
+int PrintRect(HWND window) {
+  if (window == nullptr) return 2;
+  RECT r{};
+  GetWindowRect(window, &r);
+  std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+  return 0;
+}
+
+// The information text is the lower of the dialog's two labels.
+BOOL CALLBACK FindInfoLabel(HWND child, LPARAM found) {
+  wchar_t cls[16] = L"";
+  GetClassNameW(child, cls, 16);
+  if (std::wcscmp(cls, L"Static") != 0 && std::wcscmp(cls, L"STATIC") != 0) return TRUE;
+  HWND* best = reinterpret_cast<HWND*>(found);
+  RECT r{}, b{};
+  GetWindowRect(child, &r);
+  if (*best != nullptr) GetWindowRect(*best, &b);
+  if (*best == nullptr || r.top > b.top) *best = child;
+  return TRUE;
+}
+
+int RoomDialog(const wchar_t* command, int argc, wchar_t** argv) {
+  HWND dialog = FindWindowW(L"TovraRoomDialog", nullptr);
+  if (dialog == nullptr || !IsWindowVisible(dialog)) return 2;
+  if (std::wcscmp(command, L"room-info") == 0) {
+    HWND info = nullptr;
+    EnumChildWindows(dialog, FindInfoLabel, reinterpret_cast<LPARAM>(&info));
+    return PrintText(info);
+  }
+  if (std::wcscmp(command, L"room-code") == 0) return PrintText(GetDlgItem(dialog, 100));
+  if (std::wcscmp(command, L"room-rect") == 0 && argc >= 3) return PrintRect(GetDlgItem(dialog, _wtoi(argv[2])));
+  if (std::wcscmp(command, L"room-command") == 0 && argc >= 3) {
+    return PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(_wtoi(argv[2])), 0) ? 0 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -110,6 +168,11 @@ int main() {
       return PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(_wtoi(argv[2])), 0) ? 0 : 1;
     }
     return 0;
+  }
+  if (std::wcscmp(command, L"room-dialog") == 0 || std::wcscmp(command, L"room-info") == 0 ||
+      std::wcscmp(command, L"room-code") == 0 || std::wcscmp(command, L"room-rect") == 0 ||
+      std::wcscmp(command, L"room-command") == 0) {
+    return RoomDialog(command, argc, argv);
   }
   if (std::wcscmp(command, L"errorbox") == 0) {
     HWND box = FindWindowW(L"#32770", L"\u82f1\u96c4\u622a\u56fe\u63d0\u793a");
@@ -191,6 +254,11 @@ int main() {
   }
   if (std::wcscmp(what, L"topmost") == 0) return (GetWindowLongW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 0 : 1;
   if (std::wcscmp(what, L"visible") == 0) return IsWindowVisible(panel) ? 0 : 1;
+  if (std::wcscmp(what, L"panel-rect") == 0) {
+    // The client area: the panel has no frame, so it is the window itself.
+    return PrintRect(panel);
+  }
+  if (std::wcscmp(what, L"room-status") == 0) return PrintText(GetDlgItem(panel, 4204));
   if (std::wcscmp(what, L"close") == 0) return PostMessageW(panel, WM_CLOSE, 0, 0) ? 0 : 1;
   if (argc >= 3 && std::wcsncmp(what, L"checkbox", 8) == 0) {
     HWND box = GetDlgItem(panel, _wtoi(argv[2]));

@@ -1,0 +1,39 @@
+#pragma once
+// The message loop of a window that behaves like a modal dialog while its
+// owner stays disabled: Tab and Esc work in it, and every other window of
+// the thread (the panel's timers included) keeps being served.
+#include <windows.h>
+
+namespace tovra::win32 {
+
+// The object a dialog window was created with (its creation parameter),
+// kept in the window's user data from the first message on; nullptr for the
+// messages before it and after the window is gone.
+template <typename Context>
+Context* WindowContext(HWND dialog, UINT message, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(dialog, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+    return nullptr;
+  }
+  return reinterpret_cast<Context*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+}
+
+// Runs until done turns true, a quit message arrives (posted again, so the
+// outer loop ends too) or the message queue fails.
+inline void RunModalLoop(HWND dialog, const bool& done) {
+  MSG msg;
+  while (!done) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got < 0) break;
+    if (IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace tovra::win32

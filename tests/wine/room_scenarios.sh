@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# Two teammates in one room, end to end: tovra-room on loopback, and two
+# clients, each with its own Wine prefix, Xvfb display and virtual desktop,
+# its own fake game showing other candidates, and the platform logs of the
+# same game as seen from each machine (same session folder and start key,
+# local users 0 and 1 of team 0). Driven with real clicks and keys, checked
+# through the probe, prototype.ini and screen grabs.
+#   tests/wine/room_scenarios.sh path/to/tovra.exe [OUT.png]
+# With OUT.png it also writes both panels side by side over A's game with the
+# cue B's hint raised (./run.sh does).
+set -u
+exe="$1"
+picture="${2:-}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+native="$root/build/native"
+for tool in make_screenshot log_sim tovra-room; do
+  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
+done
+LIVE_BIN="$(cd "$(dirname "$exe")" && pwd)"
+for tool in fake_game.exe panel_probe.exe; do
+  [ -f "$LIVE_BIN/$tool" ] || { echo "needs $LIVE_BIN/$tool" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+began=$SECONDS
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pixels() { python3 "$root/tests/wine/room_pixels.py" "$@"; }
+
+# Switches this shell to client A or B: its prefix, display and scratch folder.
+use() {
+  export TOVRA_WINE_ROOT="$root/build/wine-room-$1"
+  LIVE_WORK="$work/$1"
+  mkdir -p "$LIVE_WORK"
+  source "$root/tests/wine/live_env.sh" || return 1
+}
+on() {  # CLIENT COMMAND...: runs one command as that client, then stays there
+  use "$1" >/dev/null || return 1
+  shift
+  "$@"
+}
+
+room_pid=""
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+room_up() {
+  "$native/tovra-room" --listen "127.0.0.1:$port" >>"$work/room.log" 2>&1 &
+  room_pid=$!
+  local i
+  for i in $(seq 1 50); do
+    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+room_down() {
+  [ -n "$room_pid" ] && kill "$room_pid" 2>/dev/null && wait "$room_pid" 2>/dev/null
+  room_pid=""
+}
+down() {
+  local c
+  for c in a b; do
+    use "$c" >/dev/null 2>&1 || continue
+    probe close >/dev/null
+    game_cmd game close >/dev/null 2>&1
+    wineserver -k >/dev/null 2>&1
+    tovra_wine_down
+  done
+  room_down
+  rm -rf "$work"
+}
+trap down EXIT
+
+# Panel-relative clicks in logical units (96 DPI, scale 1), like a hand on the mouse.
+panel_xy() { probe rect panel | awk '{ print $1, $2 }'; }
+click_panel() {  # x y
+  local px py
+  read -r px py <<<"$(panel_xy)"
+  xdotool mousemove $((px + $1)) $((py + $2)) click 1
+}
+click_control() {  # ID: a control of the room dialog, in its middle
+  local l t r b
+  read -r l t r b <<<"$(probe room-rect "$1")" || return 1
+  xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
+}
+open_room_dialog() {
+  click_panel 998 20
+  sleep 0.3
+  click_panel 1009 $((42 + 31 * 6 + 15))
+  await 10 probe room-dialog
+}
+room_info() { probe room-info | tr -d '\r'; }
+room_status() { probe room-status; }
+info_has() { case "$(room_info)" in *"$1"*) return 0 ;; esac; return 1; }
+status_now() { [ "$(room_status)" = "$1" ]; }
+cue_rect() { probe rect cue; }
+# Expected cue rectangle over candidate SLOT of a 1920x1080 game at 0,0.
+cue_want() {
+  local l t r b
+  read -r l t r b <<<"$(probe cell 1920 1080 "$1")"
+  echo "$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
+}
+cells_arg() {  # SLOT...: SLOT=l,t,r,b for the default grid on 1920x1080
+  local s
+  for s in "$@"; do printf '%s=%s ' "$s" "$(probe cell 1920 1080 "$s" | tr ' ' ',')"; done
+}
+row_top() {  # logical top of a right-column row for these two pictures: A has one line, B two
+  case "$1" in 0) echo 0 ;; 1) echo 102 ;; esac
+}
+
+hint_text="收到队友选择提示 · 请在游戏里确认点击"
+transport_text="连接中断，正在重试（请检查网络或服务器证书）"
+url="http://127.0.0.1:$port/api"
+
+room_up || { echo "tovra-room did not start" >&2; exit 1; }
+
+# A's candidates are cells 0-3 (one line); B's are 1, 4 and 6 (two lines).
+"$native/make_screenshot" "$work/a.png" --cells 0,1,2,3 --seed 31
+"$native/make_screenshot" "$work/b.png" --cells 1,4,6 --seed 32
+
+# Both machines see the same game: A is the first human (slot 1), B the second (slot 2).
+for c in a b; do
+  use "$c" || exit 1
+  wineserver -k >/dev/null 2>&1
+  rm -rf "$LIVE_WORK/platform"
+  "$native/log_sim" "$LIVE_WORK/platform" --picks 0 --seed 9 --local "$([ $c = a ] && echo 0 || echo 1)" >/dev/null
+  ini="$(live_ini)"
+  mkdir -p "$(dirname "$ini")"
+  printf '[platform]\r\nlogRoot=%s\r\n' "$(zpath "$LIVE_WORK/platform/bins/log")" >"$ini"
+  # The room server's address, set the way the README tells a user to.
+  if [ $c = a ]; then
+    wine "$exe" --room-server "http://192.168.1.20:$port/api" >"$work/bad.out" 2>"$work/bad.err"
+    rc=$?
+    [ $rc = 2 ] || fail "--room-server with a LAN http address: exit $rc, wanted 2"
+    grep -q '房间服务器必须使用 HTTPS' "$work/bad.err" || fail "--room-server refusal said '$(cat "$work/bad.err")'"
+  fi
+  wine "$exe" --room-server "$url" >"$work/good.out" 2>&1
+  rc=$?
+  [ $rc = 0 ] || fail "--room-server $url: exit $rc ($(cat "$work/good.out"))"
+  tr -d '\000\r' <"$ini" | grep -aqx "serverUrl=$url" || fail "$c: prototype.ini has no serverUrl=$url"
+done
+
+for c in a b; do
+  use "$c"
+  game_start game "$work/$c.png"
+  await 30 probe rect game >/dev/null || fail "$c: the fake game did not come up"
+  tovra_start
+  await 30 probe rect panel >/dev/null || fail "$c: no panel"
+done
+on a await 20 status_is "实时截图 · 截到 4 个英雄槽" || fail "A: live status '$(on a status_title)'"
+on b await 20 status_is "实时截图 · 截到 3 个英雄槽" || fail "B: live status '$(on b status_title)'"
+
+# 1. A creates a room through its dialog; B joins with the code read from A's dialog.
+use a
+open_room_dialog || fail "A: the room dialog did not open"
+info_has "先创建房间，再把房间码发给队友。" || fail "A: dialog before a room: '$(room_info)'"
+click_control 102
+await 10 info_has "房间码：" || fail "A: no room after 创建房间: '$(room_info)'"
+code="$(room_info | sed -n 's/^房间码：\([^ ]*\) .*/\1/p')"
+[ ${#code} = 8 ] || fail "A: room code '$code'"
+use b
+open_room_dialog || fail "B: the room dialog did not open"
+click_control 100
+xdotool type --delay 60 "$(printf '%s' "$code" | tr 'A-Z' 'a-z')"
+await 3 test "$(probe room-code)" = "$code" || fail "B: typed '$(probe room-code)', wanted $code (upper-cased)"
+click_control 101
+await 10 info_has "2 / 5 人" || fail "B: after 加入房间: '$(room_info)'"
+on a await 10 info_has "2 / 5 人" || fail "A: B did not arrive: '$(on a room_info)'"
+# The dialog took the foreground from the game; the player clicks back into it.
+for c in a b; do
+  use "$c"
+  click_control 2
+  await 5 eval '! probe room-dialog' || fail "$c: 关闭 left the dialog open"
+  game_cmd game front || fail "$c: the game did not come back to the front"
+done
+on a await 10 status_has "实时截图" || fail "A: not live again: '$(on a status_title)'"
+on b await 10 status_has "实时截图" || fail "B: not live again: '$(on b status_title)'"
+
+# 2. B's panel shows A's candidates in A's row, after the RGB565 round trip.
+use b
+read -r bx by <<<"$(panel_xy)"
+ok=0
+for _ in $(seq 1 25); do
+  grab "$work/b-panel.png"
+  if pixels teammate "$work/b-panel.png" "$work/a.png" "$bx" "$by" 0 $(on a cells_arg 0 1 2 3) >"$work/px.log" 2>&1; then
+    ok=1
+    break
+  fi
+  use b
+  sleep 0.4
+done
+use b
+[ $ok = 1 ] || fail "B's panel does not show A's candidates: $(cat "$work/px.log")"
+
+# 3. Both pair through the name labels.
+on a click_panel 600 $(($(row_top 1) + 90))
+on b click_panel 600 $(($(row_top 0) + 90))
+paired() {  # CLIENT ROW: the partner's band is framed in the pair colour
+  use "$1"
+  local px py
+  read -r px py <<<"$(panel_xy)"
+  grab "$work/pair.png"
+  [ "$(convert "$work/pair.png" -alpha off -format '%[hex:u.p{'$((px + 518))','$((py + $(row_top "$2") + 78 + 40))'}]' info:)" = 40D3DD ]
+}
+await 10 paired a 1 || fail "A: B's row is not framed as paired"
+await 10 paired b 0 || fail "B: A's row is not framed as paired"
+
+# 4. B hints one of A's candidates: within 2 s A shows the notice and frames
+# that cell over its game.
+use b
+read -r bx by <<<"$(panel_xy)"
+clicked=$SECONDS
+xdotool mousemove $((bx + 714 + 70 * 2 + 32)) $((by + 102 + 32)) click 1
+use a
+want="$(cue_want 2)"
+if await 2 eval 'status_now "$hint_text" && [ "$(cue_rect)" = "$want" ]'; then
+  echo "A raised the cue $((SECONDS - clicked)) s after B's click"
+  sleep 0.4
+  grab "$work/a-cue.png"
+  pixels cue "$work/a-cue.png" $want || fail "A's cue as seen on the screen"
+else
+  fail "A within 2 s: status '$(room_status)', cue '$(cue_rect)' (wanted $want)"
+fi
+use b
+grab "$work/b-shot.png"
+
+# 5. Unpaired from the dialog, a hint lasts less than one exchange.
+use a
+open_room_dialog || fail "A: dialog again"
+click_control 104
+await 5 eval '! info_has "已配对"' || fail "A: still paired after 解除配对"
+click_control 2
+await 5 eval '! probe room-dialog'
+game_cmd game front
+on a await 10 status_has "实时截图" || fail "A: not live after the dialog: '$(on a status_title)'"
+on a await 5 eval '! cue_rect >/dev/null' || fail "A: the hinted cue stayed after unpairing"
+use b
+sleep 1
+xdotool mousemove $((bx + 714 + 32)) $((by + 102 + 32)) click 1
+use a
+await 3 eval '[ "$(room_status)" = "$hint_text" ]' || fail "A: the unpaired hint was not received"
+sleep 1.2
+cue_rect >/dev/null && fail "A: an unpaired hint is still framed after more than one exchange"
+
+# 6. tovra-room goes away mid-room: both show the transport message; once
+# it is back, both find the room gone and drop it by themselves.
+room_down
+on a await 8 status_now "$transport_text" || fail "A: server down: '$(on a room_status)'"
+on b await 8 status_now "$transport_text" || fail "B: server down: '$(on b room_status)'"
+room_up || fail "tovra-room did not come back"
+for c in a b; do
+  on "$c" await 10 eval 'case "$(room_status)" in *不存在*) true ;; *) false ;; esac' ||
+    fail "$c: after the restart: '$(on $c room_status)'"
+  on "$c" probe visible >/dev/null || fail "$c: the panel went away"
+done
+
+# 7. Back in a fresh room, B leaves from the dialog.
+use a
+open_room_dialog && click_control 102
+await 10 info_has "房间码：" || fail "A: second room"
+code="$(room_info | sed -n 's/^房间码：\([^ ]*\) .*/\1/p')"
+click_control 2
+use b
+open_room_dialog || fail "B: dialog for the second room"
+click_control 100
+xdotool key ctrl+a BackSpace
+xdotool type --delay 60 "$code"
+click_control 101
+await 10 info_has "2 / 5 人" || fail "B: second join: '$(room_info)'"
+click_control 105
+await 10 eval '! info_has "房间码："' || fail "B: still in the room after 退出房间: '$(room_info)'"
+click_control 2
+await 5 eval '! probe room-dialog' || fail "B: the dialog did not close"
+on a await 10 eval 'case "$(room_status)" in *" 1/5 "*|*"1 人"*) true ;; *) false ;; esac' ||
+  fail "A: B's leaving not seen: '$(on a room_status)'"
+
+if [ -n "$picture" ] && [ -f "$work/a-cue.png" ] && [ -f "$work/b-shot.png" ]; then
+  # Left: A's screen (its game with the cue, its panel with B's candidates);
+  # right: B's screen (its panel with A's candidates).
+  convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append -resize 50% "$picture" ||
+    fail "could not write $picture"
+fi
+
+echo "room scenarios took $((SECONDS - began)) s"
+if [ $failures -ne 0 ]; then
+  echo "$failures room scenario(s) failed" >&2
+  exit 1
+fi
+echo "room scenarios passed"
