@@ -312,7 +312,8 @@ void PaintPanel(PanelCanvas& canvas, AppState& state, uint64_t now, const PanelS
   canvas.Fill(client, kColourBackground);
   PaintLogo(canvas, state, cache);
   DrawPanelText(canvas, state, L"TOVRA", px(kTitleRect), 17, kColourBrightText, true, kTextLine);
-  DrawPanelText(canvas, state, room.roomCode.empty() ? L"联机 · " TOVRA_VERSION_W : L"房间 " + Utf8ToWide(room.roomCode),
+  DrawPanelText(canvas, state,
+                room.roomCode.empty() ? L"联机 · " TOVRA_VERSION_W : L"房间 " + Utf8ToWide(room.roomCode),
                 px(kRoomLabelRect), 11, room.connected ? kColourConnected : kColourDimText, false, kTextLine);
 
   if (!surface.rerollCheckboxControl) {
