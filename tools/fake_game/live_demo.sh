@@ -25,6 +25,13 @@ if ! await 5 probe rect cue >/dev/null; then
   echo "live demo: the click showed no cue" >&2
   exit 1
 fi
-echo "cue window at $(probe rect cue)"
-sleep 0.3
-grab "$LIVE_WORK/screen.png" && convert "$LIVE_WORK/screen.png" -alpha off "$out"
+cue="$(probe rect cue)"
+echo "cue window at $cue"
+# The window shows before its first paint reaches the screen: grab until the
+# frame is there (as the scenario checks it), then keep that picture.
+framed() {
+  grab "$LIVE_WORK/screen.png" &&
+    python3 "$root/tests/wine/live_pixels.py" cue "$LIVE_WORK/screen.png" "$shot" $cue 2>/dev/null
+}
+await 8 framed || echo "live demo: the cue's frame did not show in the grabs" >&2
+convert "$LIVE_WORK/screen.png" -alpha off "$out"
