@@ -108,9 +108,10 @@ if await 5 probe rect cue >/dev/null; then
   IFS=, read -r l t r b <<<"$(cell 1920 1080 1)"
   want="$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
   [ "$(probe rect cue)" = "$want" ] || fail "cue at $(probe rect cue), wanted $want"
-  # A newly shown layered window reaches the screen with its first paint.
-  cue_on_screen() { grab "$work/cue-grab.png" && pixels cue "$work/cue-grab.png" "$work/b.png" $want 2>"$work/cue.err"; }
-  await 8 cue_on_screen || { cat "$work/cue.err" >&2; fail "the cue as seen on the screen"; }
+  # The frame's pixels are not checked here: under Wine's virtual desktop the
+  # colour-keyed layered window never reaches the X screen (its place shows
+  # the game's pixels), so a grab cannot tell a right frame from a missing one.
+  # The pen colours are checked natively and the painted frame by the canvas test.
 else
   fail "a click on candidate 1 shows no cue"
 fi
