@@ -111,7 +111,7 @@ if await 5 probe rect cue >/dev/null; then
   # The frame's pixels are not checked here: under Wine's virtual desktop the
   # colour-keyed layered window never reaches the X screen (its place shows
   # the game's pixels), so a grab cannot tell a right frame from a missing one.
-  # The pen colours are checked natively and the painted frame by the canvas test.
+  # The pulse colours and the placement are checked natively (cue_overlay_test.cpp).
 else
   fail "a click on candidate 1 shows no cue"
 fi
