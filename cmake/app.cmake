@@ -64,7 +64,7 @@ if(WIN32 AND TARGET gtest_main)
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_scenarios.sh $<TARGET_FILE:tovra>)
     set_tests_properties(wine_room_scenarios PROPERTIES TIMEOUT 400)
   endif()
-  # One client's room dialog against tovra-room and a server that answers garbage.
-  add_test(NAME wine_room_dialog_scenarios
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_dialog_scenarios.sh $<TARGET_FILE:tovra>)
+  # tests/wine/room_dialog_scenarios.sh (one client's dialog against tovra-room and a
+  # garbage server) joins ctest once its typed code reaches the edit control under
+  # bare Xvfb; today xdotool's typing does not (its clicks and Esc do).
 endif()
