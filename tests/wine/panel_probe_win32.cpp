@@ -18,7 +18,7 @@
 //                               repaint, all synchronous; prints the GDI count every
 //                               1000 cycles and the status at the end
 //   panel_probe room-dialog | room-info | room-code | room-rect ID | room-command ID
-//   panel_probe panel-rect | status | room-status
+//   panel_probe panel-rect | status | room-status | enabled | clipboard
 //     (-info, -code, -status print UTF-8 text; -rect prints "left top right bottom" on the screen)
 // Exit code 0 means yes / done, 1 no, 2 no such window.
 #include <windows.h>
@@ -174,6 +174,17 @@ int main() {
       std::wcscmp(command, L"room-command") == 0) {
     return RoomDialog(command, argc, argv);
   }
+  if (std::wcscmp(command, L"clipboard") == 0) {
+    if (!OpenClipboard(nullptr)) return 1;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t* text = data != nullptr ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+    if (text != nullptr) {
+      PrintUtf8(text);
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text != nullptr ? 0 : 1;
+  }
   if (std::wcscmp(command, L"errorbox") == 0) {
     HWND box = FindWindowW(L"#32770", L"\u82f1\u96c4\u622a\u56fe\u63d0\u793a");
     if (box == nullptr) return 2;
@@ -258,6 +269,7 @@ int main() {
     // The client area: the panel has no frame, so it is the window itself.
     return PrintRect(panel);
   }
+  if (std::wcscmp(what, L"enabled") == 0) return IsWindowEnabled(panel) ? 0 : 1;
   if (std::wcscmp(what, L"room-status") == 0) return PrintText(GetDlgItem(panel, 4204));
   if (std::wcscmp(what, L"close") == 0) return PostMessageW(panel, WM_CLOSE, 0, 0) ? 0 : 1;
   if (argc >= 3 && std::wcsncmp(what, L"checkbox", 8) == 0) {

@@ -70,7 +70,7 @@ down() {
 trap down EXIT
 
 # Panel-relative clicks in logical units (96 DPI, scale 1), like a hand on the mouse.
-panel_xy() { probe rect panel | awk '{ print $1, $2 }'; }
+panel_xy() { probe rect panel | tr -d '\r' | awk '{ print $1, $2 }'; }
 click_panel() {  # x y
   local px py
   read -r px py <<<"$(panel_xy)"
@@ -78,7 +78,7 @@ click_panel() {  # x y
 }
 click_control() {  # ID: a control of the room dialog, in its middle
   local l t r b
-  read -r l t r b <<<"$(probe room-rect "$1")" || return 1
+  read -r l t r b <<<"$(probe room-rect "$1" | tr -d "\r")" || return 1
   xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) click 1
 }
 open_room_dialog() {
@@ -91,16 +91,21 @@ room_info() { probe room-info | tr -d '\r'; }
 room_status() { probe room-status; }
 info_has() { case "$(room_info)" in *"$1"*) return 0 ;; esac; return 1; }
 status_now() { [ "$(room_status)" = "$1" ]; }
-cue_rect() { probe rect cue; }
+# Wine's console turns the probe's line ends into CR LF.
+cue_rect() {
+  local o
+  o="$(probe rect cue)" || return 1
+  printf '%s' "${o//$'\r'/}"
+}
 # Expected cue rectangle over candidate SLOT of a 1920x1080 game at 0,0.
 cue_want() {
   local l t r b
-  read -r l t r b <<<"$(probe cell 1920 1080 "$1")"
+  read -r l t r b <<<"$(probe cell 1920 1080 "$1" | tr -d '\r')"
   echo "$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
 }
 cells_arg() {  # SLOT...: SLOT=l,t,r,b for the default grid on 1920x1080
   local s
-  for s in "$@"; do printf '%s=%s ' "$s" "$(probe cell 1920 1080 "$s" | tr ' ' ',')"; done
+  for s in "$@"; do printf '%s=%s ' "$s" "$(probe cell 1920 1080 "$s" | tr -d '\r' | tr ' ' ',')"; done
 }
 row_top() {  # logical top of a right-column row for these two pictures: A has one line, B two
   case "$1" in 0) echo 0 ;; 1) echo 102 ;; esac
