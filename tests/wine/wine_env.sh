@@ -24,7 +24,15 @@ _tovra_start_xvfb() {
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] && continue
     [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # The server outlives this script: it must not keep any descriptor of the
+    # caller open (a build lock held through flock would never be released).
+    (
+      for fd in /proc/self/fd/*; do
+        fd="${fd##*/}"
+        [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-"
+      done
+      exec Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1
+    ) &
     local pid=$!
     local i
     for i in $(seq 1 50); do
