@@ -2,7 +2,7 @@
 //   tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
-//              [--max-rooms N]
+//              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
 #include <boost/asio/ip/address.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@ int Usage(const char* why) {
                "usage: tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
                "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
                "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
-               "                  [--max-rooms N]\n",
+               "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n",
                why);
   return 2;
 }
@@ -49,10 +49,10 @@ bool SplitListen(std::string_view text, ServerOptions& options) {
   return true;
 }
 
-std::optional<unsigned long> Count(const char* text) {
+std::optional<unsigned long> Count(const char* text, unsigned long least = 1) {
   char* end = nullptr;
   const unsigned long v = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || v == 0 || v > 1000000) return std::nullopt;
+  if (end == text || *end != '\0' || v < least || v > 1000000) return std::nullopt;
   return v;
 }
 
@@ -113,6 +113,11 @@ int main(int argc, char** argv) {
       if (arg == "--max-connections") options.maxConnections = *n;
       if (arg == "--max-connections-per-address") options.maxConnectionsPerAddress = *n;
       if (arg == "--max-rooms") settings.maxRooms = *n;
+    } else if (arg == "--creates-per-minute" || arg == "--failed-joins-per-minute") {
+      const auto n = Count(value, 0);
+      if (!n) return Usage("expected a count (0: unlimited)");
+      (arg == "--creates-per-minute" ? settings.createsPerMinute : settings.failedJoinsPerMinute) =
+          static_cast<uint32_t>(*n);
     } else {
       return Usage("unknown option");
     }

@@ -33,12 +33,12 @@ MemoryRoomStore::Room* MemoryRoomStore::Live(const std::string& code, uint64_t n
   return &it->second;
 }
 
-std::vector<MemberState> MemoryRoomStore::StatesOf(const Room& room, const std::vector<std::string>& wanted) const {
-  std::vector<MemberState> out;
+std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std::vector<std::string>& wanted) const {
+  std::vector<EncodedState> out;
   out.reserve(wanted.size());
   for (const std::string& id : wanted) {
     auto it = room.states.find(id);
-    out.push_back(it == room.states.end() ? MemberState{} : it->second);
+    out.push_back(it == room.states.end() ? EmptyState() : it->second);
   }
   return out;
 }
@@ -55,15 +55,15 @@ RoomStore::Loaded MemoryRoomStore::Load(const std::string& code) {
   return out;
 }
 
-std::optional<std::vector<MemberState>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
-                                                                const Change& change, uint64_t nowMs,
-                                                                const std::vector<std::string>& wanted) {
+std::optional<std::vector<EncodedState>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
+                                                                 const Change& change, uint64_t nowMs,
+                                                                 const std::vector<std::string>& wanted) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = rooms_.find(code);
   if (it == rooms_.end() || it->second.version != version) return std::nullopt;
   if (!change.record) {
     rooms_.erase(it);
-    return std::vector<MemberState>{};
+    return std::vector<EncodedState>{};
   }
   Room& room = it->second;
   room.record = *change.record;
@@ -74,8 +74,8 @@ std::optional<std::vector<MemberState>> MemoryRoomStore::Commit(const std::strin
   return StatesOf(room, wanted);
 }
 
-std::optional<std::vector<MemberState>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                    const std::vector<std::string>& wanted) {
+std::optional<std::vector<EncodedState>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                     const std::vector<std::string>& wanted) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = rooms_.find(code);
   if (it == rooms_.end() || it->second.version != version) return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<std::vector<MemberState>> MemoryRoomStore::ReadStates(const std::s
 }
 
 RoomStore::InsertResult MemoryRoomStore::Insert(const std::string& code, const RoomRecord& record,
-                                                const std::string& memberId, const MemberState& state, uint64_t nowMs,
+                                                const std::string& memberId, const EncodedState& state, uint64_t nowMs,
                                                 size_t maxRooms) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (Live(code, nowMs) != nullptr) return InsertResult::kCodeTaken;

@@ -20,12 +20,12 @@ class MemoryRoomStore : public RoomStore {
 
   uint64_t NowMs() override;
   Loaded Load(const std::string& code) override;
-  std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version, const Change& change,
-                                                 uint64_t nowMs, const std::vector<std::string>& wanted) override;
-  std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
-                                                     const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
+                                                  uint64_t nowMs, const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
+                                                      const std::vector<std::string>& wanted) override;
   InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                      const MemberState& state, uint64_t nowMs, size_t maxRooms) override;
+                      const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
   uint64_t NextHintId() override;
   StoreCounts Counts() override;
   void Ping() override {}
@@ -36,11 +36,11 @@ class MemoryRoomStore : public RoomStore {
     RoomRecord record;
     uint64_t version = 1;
     uint64_t deadlineMs = 0;
-    std::unordered_map<std::string, MemberState> states;
+    std::unordered_map<std::string, EncodedState> states;
   };
   // Caller holds the mutex.
   Room* Live(const std::string& code, uint64_t nowMs);
-  std::vector<MemberState> StatesOf(const Room& room, const std::vector<std::string>& wanted) const;
+  std::vector<EncodedState> StatesOf(const Room& room, const std::vector<std::string>& wanted) const;
 
   const uint64_t lifetimeMs_;
   Clocks clocks_;

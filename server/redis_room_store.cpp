@@ -146,24 +146,14 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-MemberState StateFrom(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  static const WireErrors kErrors = {"stored state damaged", "stored state damaged", "stored state damaged",
-                                     "stored state damaged", "stored state damaged", "stored state damaged"};
-  try {
-    WireReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kErrors);
-    MemberState s = ReadMemberState(r);
-    r.ExpectEnd();
-    return s;
-  } catch (const std::runtime_error& e) {
-    throw StoreUnavailable(e.what());
+// {marker, state...} -> states; a field that is gone reads as the empty state.
+std::vector<EncodedState> StatesFrom(const redisReply* r) {
+  std::vector<EncodedState> out;
+  for (size_t i = 1; i < r->elements; ++i) {
+    const std::string_view bytes = Bytes(r->element[i]);
+    out.push_back(bytes.empty() ? EmptyState()
+                                : std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
   }
-}
-
-// {marker, state...} -> states
-std::vector<MemberState> StatesFrom(const redisReply* r) {
-  std::vector<MemberState> out;
-  for (size_t i = 1; i < r->elements; ++i) out.push_back(StateFrom(Bytes(r->element[i])));
   return out;
 }
 
@@ -326,9 +316,9 @@ RoomStore::Loaded RedisRoomStore::Load(const std::string& code) {
   return out;
 }
 
-std::optional<std::vector<MemberState>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
-                                                               const Change& change, uint64_t nowMs,
-                                                               const std::vector<std::string>& wanted) {
+std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
+                                                                const Change& change, uint64_t nowMs,
+                                                                const std::vector<std::string>& wanted) {
   std::vector<std::string> args{code,
                                 Decimal(version),
                                 Decimal(nowMs + options_.lifetimeMs),
@@ -338,7 +328,7 @@ std::optional<std::vector<MemberState>> RedisRoomStore::Commit(const std::string
                                 Decimal(change.putStates.size())};
   for (const auto& [id, state] : change.putStates) {
     args.push_back(id);
-    args.push_back(Text(EncodeMemberState(state)));
+    args.push_back(Text(*state));
   }
   args.push_back(Decimal(change.dropStates.size()));
   for (const std::string& id : change.dropStates) args.push_back(id);
@@ -351,8 +341,8 @@ std::optional<std::vector<MemberState>> RedisRoomStore::Commit(const std::string
   return StatesFrom(r.get());
 }
 
-std::optional<std::vector<MemberState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                   const std::vector<std::string>& wanted) {
+std::optional<std::vector<EncodedState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                    const std::vector<std::string>& wanted) {
   std::vector<std::string> args{Decimal(version)};
   args.insert(args.end(), wanted.begin(), wanted.end());
   const Reply r = pool_->Eval(kRead, {RoomKey(code)}, args);
@@ -362,12 +352,11 @@ std::optional<std::vector<MemberState>> RedisRoomStore::ReadStates(const std::st
 }
 
 RoomStore::InsertResult RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,
-                                               const std::string& memberId, const MemberState& state, uint64_t nowMs,
+                                               const std::string& memberId, const EncodedState& state, uint64_t nowMs,
                                                size_t maxRooms) {
-  const Reply r =
-      pool_->Eval(kInsert, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"},
-                  {code, Decimal(nowMs), Decimal(nowMs + options_.lifetimeMs), Decimal(options_.lifetimeMs),
-                   Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(EncodeMemberState(state))});
+  const Reply r = pool_->Eval(kInsert, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"},
+                              {code, Decimal(nowMs), Decimal(nowMs + options_.lifetimeMs), Decimal(options_.lifetimeMs),
+                               Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(*state)});
   switch (Integer(r.get())) {
     case 0:
       return InsertResult::kInserted;

@@ -43,12 +43,12 @@ class RedisRoomStore : public RoomStore {
 
   uint64_t NowMs() override;
   Loaded Load(const std::string& code) override;
-  std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version, const Change& change,
-                                                 uint64_t nowMs, const std::vector<std::string>& wanted) override;
-  std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
-                                                     const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
+                                                  uint64_t nowMs, const std::vector<std::string>& wanted) override;
+  std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
+                                                      const std::vector<std::string>& wanted) override;
   InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                      const MemberState& state, uint64_t nowMs, size_t maxRooms) override;
+                      const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
   uint64_t NextHintId() override;
   StoreCounts Counts() override;
   void Ping() override;

@@ -16,6 +16,11 @@ const WireErrors kRecordErrors = {"room record truncated", "room record field to
 
 }  // namespace
 
+const EncodedState& EmptyState() {
+  static const EncodedState empty = std::make_shared<const std::vector<uint8_t>>(EncodeMemberState({}));
+  return empty;
+}
+
 std::vector<uint8_t> EncodeRoomRecord(const RoomRecord& record) {
   std::vector<uint8_t> out;
   out.reserve(16 + record.members.size() * 200);

@@ -12,8 +12,9 @@
 namespace tovra::server {
 
 struct RoomService::Result {
-  RoomResponse response;
+  RoomResponse response;  // with hasMembers, the members' states are in `states` instead
   const char* reason = "ok";
+  std::vector<EncodedState> states;
 };
 
 // A loaded room being changed by one request, and what the commit must write.
@@ -68,6 +69,13 @@ RoomResponse Refusal(uint32_t status, std::string message) {
   return r;
 }
 
+RoomService::Result Refused(uint32_t status, std::string message, const char* reason) {
+  RoomService::Result r;
+  r.response = Refusal(status, std::move(message));
+  r.reason = reason;
+  return r;
+}
+
 std::string UpperAscii(std::string s) {
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -81,8 +89,7 @@ bool HintSlotValid(int32_t slot) {
 
 // 128 bits of SHA-256 over the state's encoding: two different states never
 // compare equal in practice, and the record stays small.
-std::string StateDigest(const MemberState& state) {
-  const std::vector<uint8_t> bytes = EncodeMemberState(state);
+std::string StateDigest(const std::vector<uint8_t>& bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) {
@@ -102,31 +109,36 @@ size_t FindByToken(const RoomRecord& record, const std::string& token) {
   return record.members.size();
 }
 
-RoomResponse Answer(const std::string& code, const RoomRecord& room, size_t self,
-                    const std::vector<MemberState>* states, std::string message) {
-  RoomResponse r;
+EncodedState EncodedRequestState(const RoomRequest& request) {
+  return request.hasState ? std::make_shared<const std::vector<uint8_t>>(EncodeMemberState(request.state))
+                          : EmptyState();
+}
+
+RoomService::Result Answer(const std::string& code, const RoomRecord& room, size_t self,
+                           std::vector<EncodedState>* states, std::string message) {
+  RoomService::Result out;
+  RoomResponse& r = out.response;
   r.message = std::move(message);
   r.roomCode = code;
   r.memberToken = room.members[self].id + "." + room.members[self].secret;
   r.selfMemberId = room.members[self].id;
   r.revision = room.revision;
   r.hasMembers = states != nullptr;
-  if (!states) return r;
-  for (size_t i = 0; i < room.members.size(); ++i) {
-    const StoredMember& m = room.members[i];
-    RoomMember out;
-    out.memberId = m.id;
-    out.pairedWith = m.pairedWith;
-    out.hintFrom = m.hintFrom;
-    out.state = (*states)[i];
-    out.pairState = !m.pairedWith.empty() ? 1u : !m.pairRequest.empty() ? 2u : 0u;
-    out.hintSlot = m.hintSlot;
-    out.active = m.active;
-    out.hintId = m.hintId;
-    out.hintFingerprint = m.hintFingerprint;
-    r.members.push_back(std::move(out));
+  if (!states) return out;
+  out.states = std::move(*states);
+  for (const StoredMember& m : room.members) {
+    RoomMember entry;
+    entry.memberId = m.id;
+    entry.pairedWith = m.pairedWith;
+    entry.hintFrom = m.hintFrom;
+    entry.pairState = !m.pairedWith.empty() ? 1u : !m.pairRequest.empty() ? 2u : 0u;
+    entry.hintSlot = m.hintSlot;
+    entry.active = m.active;
+    entry.hintId = m.hintId;
+    entry.hintFingerprint = m.hintFingerprint;
+    r.members.push_back(std::move(entry));
   }
-  return r;
+  return out;
 }
 
 uint64_t SteadyMs() {
@@ -159,19 +171,26 @@ HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const s
   } catch (const std::runtime_error& e) {
     // Decoding faults carry their own wording; anything else is ours.
     const bool decoding = out.command == 0;
-    result = {Refusal(decoding ? kStatusBadRequest : kStatusRefused, decoding ? e.what() : kInternalErrorMessage),
-              decoding ? "bad_request" : "internal"};
+    result = Refused(decoding ? kStatusBadRequest : kStatusRefused, decoding ? e.what() : kInternalErrorMessage,
+                     decoding ? "bad_request" : "internal");
   } catch (const std::exception&) {
-    result = {Refusal(kStatusRefused, kInternalErrorMessage), "internal"};
+    result = Refused(kStatusRefused, kInternalErrorMessage, "internal");
   }
   out.status = result.response.status;
   out.reason = result.reason;
-  out.body = EncodeResponse(result.response);
+  std::vector<const std::vector<uint8_t>*> states;
+  for (const EncodedState& s : result.states) states.push_back(s.get());
+  out.body = EncodeResponse(result.response, states);
   return out;
 }
 
 RoomResponse RoomService::Handle(const RoomRequest& request, const std::string& clientAddress) {
-  return Dispatch(request, clientAddress).response;
+  Result result = Dispatch(request, clientAddress);
+  for (size_t i = 0; i < result.states.size() && i < result.response.members.size(); ++i) {
+    WireReader r(result.states[i]->data(), result.states[i]->size(), kResponseErrors);
+    result.response.members[i].state = ReadMemberState(r);
+  }
+  return result.response;
 }
 
 RoomService::Result RoomService::Dispatch(const RoomRequest& request, const std::string& clientAddress) {
@@ -181,7 +200,7 @@ RoomService::Result RoomService::Dispatch(const RoomRequest& request, const std:
       const bool create = request.command == static_cast<uint32_t>(RoomCommand::kCreate);
       AddressBudget& budget = create ? creates_ : failedJoins_;
       if (budget.Exhausted(clientAddress, settings_.localMs())) {
-        return {Refusal(kStatusLimited, kTooManyAttemptsMessage), "rate_limited"};
+        return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
       }
       Result r = create ? Create(request) : Join(request);
       if (create || r.response.status != 0) budget.Charge(clientAddress, settings_.localMs());
@@ -191,37 +210,37 @@ RoomService::Result RoomService::Dispatch(const RoomRequest& request, const std:
     case RoomCommand::kLeave:
       return SyncOrLeave(request);
     default:
-      return {Refusal(kStatusBadRequest, "请求格式错误：未知命令"), "bad_request"};
+      return Refused(kStatusBadRequest, "请求格式错误：未知命令", "bad_request");
   }
 }
 
-StoredMember RoomService::NewMember(const RoomRequest& request, uint64_t nowMs, const RoomRecord& room) const {
+StoredMember RoomService::NewMember(const RoomRequest& request, const EncodedState& state, uint64_t nowMs,
+                                    const RoomRecord& room) const {
   StoredMember m;
   do m.id = NewMemberId();
   while (std::any_of(room.members.begin(), room.members.end(), [&](const StoredMember& o) { return o.id == m.id; }));
   m.secret = NewTokenSecret();
-  const MemberState state = request.hasState ? request.state : MemberState{};
-  m.stateDigest = StateDigest(state);
-  m.userId = state.userId;
+  m.stateDigest = StateDigest(*state);
+  m.userId = request.hasState ? request.state.userId : 0;
   m.lastSeenMs = nowMs;
   return m;
 }
 
 RoomService::Result RoomService::Create(const RoomRequest& request) {
   const uint64_t now = store_.NowMs();
+  const EncodedState state = EncodedRequestState(request);
   RoomRecord record;
-  record.members.push_back(NewMember(request, now, record));
+  record.members.push_back(NewMember(request, state, now, record));
   ++record.revision;
-  const MemberState state = request.hasState ? request.state : MemberState{};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string code = NewRoomCode();
     switch (store_.Insert(code, record, record.members[0].id, state, now, settings_.maxRooms)) {
       case RoomStore::InsertResult::kInserted: {
-        const std::vector<MemberState> states{state};
-        return {Answer(code, record, 0, &states, "房间已创建")};
+        std::vector<EncodedState> states{state};
+        return Answer(code, record, 0, &states, "房间已创建");
       }
       case RoomStore::InsertResult::kFull:
-        return {Refusal(kStatusFull, kServerFullMessage), "server_full"};
+        return Refused(kStatusFull, kServerFullMessage, "server_full");
       case RoomStore::InsertResult::kCodeTaken:
         break;
     }
@@ -233,7 +252,7 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
   const std::string code = UpperAscii(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const RoomStore::Loaded loaded = store_.Load(code);
-    if (!loaded.found) return {Refusal(kStatusRefused, kRoomMissingMessage), "no_room"};
+    if (!loaded.found) return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
     Work w{loaded.record, {}};
     Refresh(w, loaded.nowMs);
     // The same player back after a crash or a lost Leave: its old entry would
@@ -246,14 +265,15 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
         break;
       }
     }
-    if (w.record.members.size() >= kMaxMembers) return {Refusal(kStatusFull, kRoomFullMessage), "room_full"};
+    if (w.record.members.size() >= kMaxMembers) return Refused(kStatusFull, kRoomFullMessage, "room_full");
     // An empty room left by Refresh is refilled rather than deleted: the code is still valid.
-    w.record.members.push_back(NewMember(request, loaded.nowMs, w.record));
+    const EncodedState state = EncodedRequestState(request);
+    w.record.members.push_back(NewMember(request, state, loaded.nowMs, w.record));
     ++w.record.revision;
-    w.change.putStates.emplace_back(w.record.members.back().id, request.hasState ? request.state : MemberState{});
-    const auto states = store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
+    w.change.putStates.emplace_back(w.record.members.back().id, state);
+    auto states = store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
     if (!states) continue;
-    return {Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间")};
+    return Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间");
   }
   throw StoreUnavailable("room contended");
 }
@@ -261,14 +281,14 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
 RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const RoomStore::Loaded loaded = store_.Load(request.roomCode);
-    if (!loaded.found) return {Refusal(kStatusRefused, kNoMembershipMessage), "no_room"};
+    if (!loaded.found) return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;
     Work w{loaded.record, {}};
     Refresh(w, now);
     const size_t self = FindByToken(w.record, request.memberToken);
     if (self == w.record.members.size()) {
       if (w.record.members.empty()) store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {});
-      return {Refusal(kStatusRefused, kNoMembershipMessage), "no_room"};
+      return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     }
 
     StoredMember& me = w.record.members[self];
@@ -285,9 +305,9 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
       w.Remove(self);
       ++w.record.revision;
       if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
-      RoomResponse left;
-      left.message = "已退出房间";
-      return {left};
+      Result left;
+      left.response.message = "已退出房间";
+      return left;
     }
 
     const RoomAction& action = request.action;
@@ -298,23 +318,24 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
       std::string refusal = ApplyAction(w, self, action);
       if (!refusal.empty()) {
         if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
-        return {Refusal(kStatusRefused, std::move(refusal)), "action"};
+        return Refused(kStatusRefused, std::move(refusal), "action");
       }
     }
     StoredMember& self2 = w.record.members[self];
     if (request.hasState) {
-      std::string digest = StateDigest(request.state);
+      EncodedState state = EncodedRequestState(request);
+      std::string digest = StateDigest(*state);
       if (digest != self2.stateDigest) {
         self2.stateDigest = std::move(digest);
         self2.userId = request.state.userId;
-        w.change.putStates.emplace_back(self2.id, request.state);
+        w.change.putStates.emplace_back(self2.id, std::move(state));
         ++w.record.revision;
         w.dirty = true;
       }
     }
     const bool withMembers = request.revision != w.record.revision;
     const std::vector<std::string> wanted = withMembers ? w.Ids() : std::vector<std::string>{};
-    std::optional<std::vector<MemberState>> states;
+    std::optional<std::vector<EncodedState>> states;
     if (w.dirty) {
       states = store_.Commit(request.roomCode, loaded.version, w.Finish(), now, wanted);
     } else if (withMembers) {
@@ -323,8 +344,8 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
       states.emplace();
     }
     if (!states) continue;
-    return {Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
-                   "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人")};
+    return Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
+                  "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人");
   }
   throw StoreUnavailable("room contended");
 }

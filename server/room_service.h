@@ -65,6 +65,8 @@ struct HandledRequest {
 // transaction that starts again when another one changed the room first.
 class RoomService {
  public:
+  struct Result;
+
   explicit RoomService(RoomStore& store, ServiceSettings settings = {});
 
   // Decodes one request body and answers it; a body that cannot be read gets a refusal.
@@ -74,14 +76,14 @@ class RoomService {
   RoomStore& Store() { return store_; }
 
  private:
-  struct Result;
   struct Work;
 
   Result Dispatch(const RoomRequest& request, const std::string& clientAddress);
   Result Create(const RoomRequest& request);
   Result Join(const RoomRequest& request);
   Result SyncOrLeave(const RoomRequest& request);
-  StoredMember NewMember(const RoomRequest& request, uint64_t nowMs, const RoomRecord& room) const;
+  StoredMember NewMember(const RoomRequest& request, const EncodedState& state, uint64_t nowMs,
+                         const RoomRecord& room) const;
   void Refresh(Work& w, uint64_t nowMs) const;
   std::string ApplyAction(Work& w, size_t self, const RoomAction& action);
 

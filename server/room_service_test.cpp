@@ -60,8 +60,9 @@ const StoreMaker kStores[] = {{"memory", MakeMemory, false}, {"redis", MakeRedis
 class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
  protected:
   std::unique_ptr<RoomStore> MakeStore() { return GetParam().make(&now, &wall, prefix); }
+  // Through `via` when given, else the fixture's own service.
   RoomResponse Send(RoomCommand command, Client& c, std::optional<MemberState> state = std::nullopt,
-                    RoomAction action = {}, const std::string& address = {}) {
+                    RoomAction action = {}, const std::string& address = {}, RoomService* via = nullptr) {
     RoomRequest r;
     r.command = static_cast<uint32_t>(command);
     r.roomCode = c.code;
@@ -70,7 +71,7 @@ class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
     r.hasState = state.has_value();
     if (state) r.state = *state;
     r.action = action;
-    RoomResponse resp = service.Handle(r, address);
+    RoomResponse resp = (via ? *via : service).Handle(r, address);
     if (resp.status == 0) {
       c.code = resp.roomCode;
       c.token = resp.memberToken;
@@ -440,20 +441,7 @@ TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
   int turn = 0;
   // Each request goes to the other instance, as a round-robin proxy sends them.
   auto send = [&](Client& c, RoomCommand command, std::optional<MemberState> state, RoomAction action = {}) {
-    RoomRequest r;
-    r.command = static_cast<uint32_t>(command);
-    r.roomCode = c.code;
-    r.memberToken = c.token;
-    r.revision = c.revision;
-    r.hasState = state.has_value();
-    if (state) r.state = *state;
-    r.action = action;
-    RoomResponse resp = instances[turn++ % 2]->Handle(r);
-    if (resp.status == 0) {
-      c = {resp.roomCode, resp.memberToken, resp.selfMemberId, resp.revision,
-           resp.hasMembers ? resp.members : c.members};
-    }
-    return resp;
+    return Send(command, c, std::move(state), std::move(action), {}, instances[turn++ % 2]);
   };
   Client a, b;
   ASSERT_EQ(send(a, RoomCommand::kCreate, MemberState{}).status, 0u);
@@ -483,16 +471,8 @@ TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
       for (int i = 1; i <= kChanges; ++i) {
         MemberState s;
         s.playerName = "w" + std::to_string(t) + "-" + std::to_string(i);
-        RoomRequest r;
-        r.command = 3;
-        r.roomCode = me.code;
-        r.memberToken = me.token;
-        r.revision = me.revision;
-        r.hasState = true;
-        r.state = s;
-        const RoomResponse resp = instances[(t + i) % 2]->Handle(r);
+        const RoomResponse resp = Send(RoomCommand::kSync, me, s, {}, {}, instances[(t + i) % 2]);
         if (resp.status != 0) errors[static_cast<size_t>(t)] = resp.message;
-        me.revision = resp.revision;
       }
     });
   }

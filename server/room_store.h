@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,11 @@ std::vector<uint8_t> EncodeRoomRecord(const RoomRecord& record);
 // Throws StoreUnavailable: a record we cannot read means the store is not ours to serve from.
 RoomRecord DecodeRoomRecord(const uint8_t* data, size_t size);
 
+// A member state as EncodeMemberState wrote it, shared rather than copied.
+using EncodedState = std::shared_ptr<const std::vector<uint8_t>>;
+// The state of a member that never sent one.
+const EncodedState& EmptyState();
+
 // The store cannot be reached or answered nonsense; the HTTP layer answers 503
 // so that clients keep their room and retry.
 class StoreUnavailable : public std::runtime_error {
@@ -70,7 +76,7 @@ class RoomStore {
   };
   struct Change {
     std::optional<RoomRecord> record;  // none: delete the room
-    std::vector<std::pair<std::string, MemberState>> putStates;
+    std::vector<std::pair<std::string, EncodedState>> putStates;
     std::vector<std::string> dropStates;
   };
   enum class InsertResult { kInserted, kCodeTaken, kFull };
@@ -80,15 +86,15 @@ class RoomStore {
   // Applies `change` if the room is still at `version`, renewing its lifetime
   // from `nowMs`; then returns the states of `wanted`, in order. None when
   // another commit came first.
-  virtual std::optional<std::vector<MemberState>> Commit(const std::string& code, uint64_t version,
-                                                         const Change& change, uint64_t nowMs,
-                                                         const std::vector<std::string>& wanted) = 0;
+  virtual std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version,
+                                                          const Change& change, uint64_t nowMs,
+                                                          const std::vector<std::string>& wanted) = 0;
   // The states of `wanted` if the room is still at `version`.
-  virtual std::optional<std::vector<MemberState>> ReadStates(const std::string& code, uint64_t version,
-                                                             const std::vector<std::string>& wanted) = 0;
+  virtual std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
+                                                              const std::vector<std::string>& wanted) = 0;
   // A new room under a code no live room holds, unless `maxRooms` rooms live.
   virtual InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                              const MemberState& state, uint64_t nowMs, size_t maxRooms) = 0;
+                              const EncodedState& state, uint64_t nowMs, size_t maxRooms) = 0;
   // Grows across restarts and instances: the larger of the last id + 1 and the wall clock in microseconds.
   virtual uint64_t NextHintId() = 0;
   virtual StoreCounts Counts() = 0;

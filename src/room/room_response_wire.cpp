@@ -10,9 +10,13 @@ const WireErrors kResponseErrors = {
 
 namespace {
 
-void AppendMember(std::vector<uint8_t>& out, const RoomMember& m) {
+void AppendMember(std::vector<uint8_t>& out, const RoomMember& m, const std::vector<uint8_t>* encodedState) {
   PutString(out, m.memberId);
-  AppendMemberState(out, m.state);
+  if (encodedState != nullptr) {
+    PutBytes(out, encodedState->data(), encodedState->size());
+  } else {
+    AppendMemberState(out, m.state);
+  }
   PutString(out, m.pairedWith);
   PutU32(out, m.pairState);
   PutFlag(out, m.active);
@@ -39,7 +43,14 @@ RoomMember ReadMember(WireReader& r) {
 }  // namespace
 
 std::vector<uint8_t> EncodeResponse(const RoomResponse& resp) {
+  return EncodeResponse(resp, {});
+}
+
+std::vector<uint8_t> EncodeResponse(const RoomResponse& resp, const std::vector<const std::vector<uint8_t>*>& states) {
   std::vector<uint8_t> out;
+  size_t estimate = 64 + resp.message.size();
+  for (const std::vector<uint8_t>* s : states) estimate += 256 + (s ? s->size() : 0);
+  out.reserve(estimate);
   PutBytes(out, kRoomMagic, sizeof kRoomMagic);
   PutU32(out, resp.status);
   PutString(out, resp.message);
@@ -51,7 +62,8 @@ std::vector<uint8_t> EncodeResponse(const RoomResponse& resp) {
   PutFlag(out, resp.hasMembers);
   if (!resp.hasMembers) return out;
   PutU32(out, static_cast<uint32_t>(resp.members.size()));
-  for (const RoomMember& m : resp.members) AppendMember(out, m);
+  for (size_t i = 0; i < resp.members.size(); ++i)
+    AppendMember(out, resp.members[i], i < states.size() ? states[i] : nullptr);
   return out;
 }
 

@@ -41,6 +41,10 @@ RoomResponse DecodeResponse(const std::vector<uint8_t>& body);
 
 // ---- server side
 std::vector<uint8_t> EncodeResponse(const RoomResponse& response);
+// The same bytes, with member i's state taken as already encoded (EncodeMemberState) from
+// encodedStates[i] where that is given: a full member list is then one copy of the stored states.
+std::vector<uint8_t> EncodeResponse(const RoomResponse& response,
+                                    const std::vector<const std::vector<uint8_t>*>& encodedStates);
 // Throws std::runtime_error with a short Chinese text naming the fault.
 RoomRequest DecodeRequest(const uint8_t* data, size_t size);
 // The largest request body that can pass DecodeRequest.

@@ -1,23 +1,27 @@
-// libFuzzer: the server's request path (decoder and room logic) on arbitrary
-// bodies, against a store that persists across inputs so that sequences of
-// requests reach rooms. Every answer must itself be a readable response.
+// libFuzzer: the server's request path (decoder and room rules) on arbitrary
+// bodies, against a memory store that persists across inputs so that
+// sequences of requests reach rooms. Every answer must itself be a readable
+// response.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "memory_room_store.h"
 #include "room/room_wire.h"
-#include "room_store.h"
+#include "room_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static tovra::server::RoomStore store;
   static uint64_t now = 0;
+  static tovra::server::MemoryRoomStore store(tovra::server::RoomLifetimeMs({}), {[] { return now; }, {}});
+  static tovra::server::RoomService service(store);
   now += 500;
-  const tovra::server::HandledRequest handled = store.HandleBody(data, size, now);
+  const tovra::server::HandledRequest handled = service.HandleBody(data, size, "192.0.2.1");
+  if (handled.storeUnavailable) std::abort();  // the memory store never is
   try {
     tovra::DecodeResponse(handled.body);
   } catch (const std::runtime_error&) {
     std::abort();
   }
-  if (now % 20000 == 0) store.Sweep(now);
+  if (now % 20000 == 0) store.Expire();
   return 0;
 }

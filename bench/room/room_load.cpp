@@ -1,0 +1,381 @@
+// Simulated room members against a running tovra-room (or a proxy in front
+// of several), behaving like the client's room worker: each member Creates or
+// Joins, then Syncs 750 ms after its previous exchange ended, with its own
+// current revision, on a new connection per request; it sends its state only
+// when it changed, now and then changes it, hints or pairs, and after a
+// failed exchange waits 1.5 s. Loopback only; bounded in time.
+//   room_load PORT LEVELS [key=value ...]
+//     LEVELS: member counts, ascending, e.g. 1000,2000,4000. Members are added
+//     at join_rate per second up to each level, then after warm_s the level
+//     is measured for measure_s; its members stay for the next level.
+//     join_rate=250 warm_s=3 measure_s=8 candidates=8 change_s=120 act_s=240
+//     stop_on_fail=1 seed=1
+// Prints one line of key=value figures per level; a level passes with p99 at
+// most 50 ms and no failed exchange.
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "room/room_wire.h"
+
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using ErrorCode = boost::system::error_code;
+using namespace tovra;
+
+constexpr auto kSyncPeriod = std::chrono::milliseconds(750);
+constexpr auto kFailurePause = std::chrono::milliseconds(1500);
+constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
+
+struct Settings {
+  uint16_t port = 0;
+  std::vector<int> levels;
+  double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1;
+  int candidates = 8;
+  unsigned seed = 1;
+};
+
+constexpr double kP99LimitMs = 50;
+
+struct Stats {
+  std::vector<float> latencyMs;
+  uint64_t ok = 0, errors = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
+           steadyCount = 0, bytesIn = 0;
+};
+
+struct Member {
+  int index = 0;
+  int room = 0;
+  std::string code, token, self;
+  uint64_t revision = 0;
+  bool inRoom = false;
+  bool stateDirty = true;
+  int32_t focusSlot = -1;
+  uint64_t heroId = 0;
+  uint64_t actionId = 0;
+  RoomAction pending;
+  std::vector<std::string> others;
+};
+
+class Load {
+ public:
+  explicit Load(const Settings& s)
+      : s_(s),
+        endpoint_(net::ip::make_address("127.0.0.1"), s.port),
+        rng_(s.seed),
+        members_(static_cast<size_t>(s.levels.back())) {
+    std::mt19937 pixels(s.seed);
+    for (int v = 0; v < 5; ++v) {
+      MemberState base;
+      base.slot = v + 1;
+      base.team = 0;
+      base.color = v;
+      base.sessionKey = "G20260101-120000|20260101120000";
+      base.userIdList = "100001,100002,100003,100004,100005,";
+      base.playerName = "玩家" + std::to_string(v);
+      base.flags = s.candidates > 0 ? 7u : 3u;
+      for (int c = 0; c < s.candidates; ++c) {
+        CandidateImage img{static_cast<uint32_t>(c), std::vector<uint8_t>(kCandidateBytes)};
+        for (uint8_t& b : img.pixels) b = static_cast<uint8_t>(pixels());
+        base.candidates.push_back(std::move(img));
+      }
+      bases_.push_back(std::move(base));
+    }
+    codes_.resize((members_.size() + 4) / 5);
+    for (int i = 0; i < static_cast<int>(members_.size()); ++i) {
+      members_[static_cast<size_t>(i)].index = i;
+      members_[static_cast<size_t>(i)].room = i / 5;
+    }
+  }
+
+  // True when every level passed.
+  bool Run() {
+    const Clock::time_point start = Clock::now();
+    Clock::time_point t = start;
+    int previous = 0;
+    for (int level : s_.levels) {
+      for (int i = previous; i < level; ++i) {
+        Member& m = members_[static_cast<size_t>(i)];
+        t += Seconds(1.0 / s_.joinRate);
+        Later(m, t - start, [this, &m] { Enter(m); });
+      }
+      previous = level;
+      const Clock::time_point from = t + Seconds(s_.warmS), to = from + Seconds(s_.measureS);
+      windows_.push_back({level, from, to});
+      t = to;
+    }
+    NextWindow();
+    ioc_.run();
+    return allPassed_;
+  }
+
+ private:
+  struct Window {
+    int members;
+    Clock::time_point from, to;
+  };
+
+  void NextWindow() {
+    if (current_ == windows_.size()) return ioc_.stop();
+    windowStart_ = windows_[current_].from;
+    windowEnd_ = windows_[current_].to;
+    stats_ = {};
+    auto t = std::make_shared<net::steady_timer>(ioc_, windowEnd_);
+    t->async_wait([this, t](ErrorCode) {
+      const bool passed = Report(windows_[current_].members);
+      allPassed_ = allPassed_ && passed;
+      ++current_;
+      if (!passed && s_.stopOnFail != 0) return ioc_.stop();
+      NextWindow();
+    });
+  }
+
+  static Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+  }
+
+  template <typename F>
+  void Later(Member&, Clock::duration delay, F f) {
+    auto t = std::make_shared<net::steady_timer>(ioc_, delay);
+    t->async_wait([t, f](ErrorCode ec) {
+      if (!ec) f();
+    });
+  }
+
+  MemberState StateOf(const Member& m) const {
+    MemberState s = bases_[static_cast<size_t>(m.index % 5)];
+    s.userId = 100000 + static_cast<uint64_t>(m.index);
+    s.heroId = m.heroId;
+    s.focusSlot = m.focusSlot;
+    s.fingerprint = static_cast<uint64_t>(m.index) * 7919 + m.heroId;
+    return s;
+  }
+
+  void Enter(Member& m) {
+    const bool creator = m.index % 5 == 0;
+    if (!creator && codes_[static_cast<size_t>(m.room)].empty()) {
+      return Later(m, std::chrono::milliseconds(100), [this, &m] { Enter(m); });
+    }
+    const RoomCommand command = creator ? RoomCommand::kCreate : RoomCommand::kJoin;
+    const std::string code = creator ? std::string() : codes_[static_cast<size_t>(m.room)];
+    Exchange(m, EncodeRequest(command, code, "", 0, StateOf(m), {}), true);
+  }
+
+  void Sync(Member& m) {
+    std::uniform_real_distribution<double> u(0, 1);
+    const double period = std::chrono::duration<double>(kSyncPeriod).count();
+    if (u(rng_) < period / s_.changeS) {
+      m.focusSlot = static_cast<int32_t>(rng_() % 8);
+      ++m.heroId;
+      m.stateDirty = true;
+    }
+    if (m.pending.id == 0 && !m.others.empty() && u(rng_) < period / s_.actS) {
+      const std::string& target = m.others[rng_() % m.others.size()];
+      const bool hint = rng_() % 2 == 0;
+      m.pending = {++m.actionId, hint ? 2u : 1u, hint ? static_cast<int32_t>(rng_() % 8) : -1, target, 0};
+    }
+    std::optional<MemberState> state;
+    if (m.stateDirty) state = StateOf(m);
+    Exchange(m, EncodeRequest(RoomCommand::kSync, m.code, m.token, m.revision, state, m.pending), false);
+  }
+
+  struct Call {
+    explicit Call(net::io_context& ioc) : socket(ioc), timer(ioc) {}
+    tcp::socket socket;
+    net::steady_timer timer;
+    std::string request, response;
+    Clock::time_point t0;
+    bool fresh = false;
+    bool sentState = false;
+    char buf[16384];
+  };
+
+  void Exchange(Member& m, const std::vector<uint8_t>& body, bool fresh) {
+    auto call = std::make_shared<Call>(ioc_);
+    call->fresh = fresh;
+    call->sentState = fresh || m.stateDirty;
+    call->request =
+        "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: TOVRA/0.4.1\r\n"
+        "Content-Type: application/octet-stream\r\nConnection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
+    call->request.append(body.begin(), body.end());
+    call->t0 = Clock::now();
+    call->timer.expires_after(kReceiveTimeout);
+    call->timer.async_wait([call](ErrorCode ec) {
+      if (!ec) call->socket.close();
+    });
+    call->socket.async_connect(endpoint_, [this, &m, call](ErrorCode ec) {
+      if (ec) return Done(m, *call, false);
+      net::async_write(call->socket, net::buffer(call->request), [this, &m, call](ErrorCode ec2, size_t) {
+        if (ec2) return Done(m, *call, false);
+        ReadMore(m, call);
+      });
+    });
+  }
+
+  void ReadMore(Member& m, const std::shared_ptr<Call>& call) {
+    call->socket.async_read_some(net::buffer(call->buf), [this, &m, call](ErrorCode ec, size_t n) {
+      call->response.append(call->buf, n);
+      if (!ec) return ReadMore(m, call);
+      Done(m, *call, ec == net::error::eof);
+    });
+  }
+
+  bool InWindow(Clock::time_point t) const { return t >= windowStart_ && t < windowEnd_; }
+
+  void Done(Member& m, Call& call, bool complete) {
+    call.timer.cancel();
+    const Clock::time_point now = Clock::now();
+    const bool counted = InWindow(now) && !call.fresh;
+    std::optional<RoomResponse> r;
+    const size_t at = call.response.find("\r\n\r\n");
+    if (complete && call.response.rfind("HTTP/1.1 200", 0) == 0 && at != std::string::npos) {
+      try {
+        r = DecodeResponse(
+            std::vector<uint8_t>(call.response.begin() + static_cast<std::ptrdiff_t>(at) + 4, call.response.end()));
+      } catch (const std::exception&) {
+      }
+    }
+    if (counted) {
+      stats_.latencyMs.push_back(std::chrono::duration<float, std::milli>(now - call.t0).count());
+      stats_.bytesIn += call.response.size();
+    }
+    if (!r) {
+      if (counted) ++stats_.errors;
+      if (call.fresh) return Later(m, kFailurePause, [this, &m] { Enter(m); });
+      return Later(m, kFailurePause, [this, &m] { Sync(m); });
+    }
+    if (!call.fresh) m.pending = {};  // answered: consumed, success or refusal
+    if (r->status != 0) {
+      const bool lost =
+          call.fresh || r->message.find("不存在") != std::string::npos || r->message.find("过期") != std::string::npos;
+      if (counted) ++(lost ? stats_.lost : stats_.refusals);
+      if (lost) {
+        m.inRoom = false;
+        return Later(m, kFailurePause, [this, &m] { Enter(m); });
+      }
+      return Later(m, kSyncPeriod, [this, &m] { Sync(m); });
+    }
+    if (counted) ++stats_.ok;
+    m.code = r->roomCode;
+    m.token = r->memberToken;
+    m.self = r->selfMemberId;
+    m.revision = r->revision;
+    m.inRoom = true;
+    if (call.sentState) m.stateDirty = false;
+    if (call.fresh && m.index % 5 == 0) codes_[static_cast<size_t>(m.room)] = m.code;
+    if (r->hasMembers) {
+      m.others.clear();
+      for (const RoomMember& x : r->members) {
+        if (x.memberId != m.self) m.others.push_back(x.memberId);
+        if (counted && !x.active) ++stats_.inactiveSeen;
+      }
+      if (counted) ++stats_.fullLists;
+    } else if (counted) {
+      stats_.steadyBytes += call.response.size() - at - 4;
+      ++stats_.steadyCount;
+    }
+    Later(m, kSyncPeriod, [this, &m] { Sync(m); });
+  }
+
+  bool Report(int level) {
+    std::vector<float>& l = stats_.latencyMs;
+    std::sort(l.begin(), l.end());
+    auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
+    size_t inRoom = 0;
+    for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
+    const bool passed = !l.empty() && pct(0.99) <= kP99LimitMs && stats_.errors == 0 && stats_.lost == 0;
+    const double answered = static_cast<double>(stats_.ok + stats_.refusals);
+    std::printf(
+        "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
+        "lost=%llu "
+        "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f\n",
+        passed ? "pass" : "fail", level, inRoom, l.size(), static_cast<double>(stats_.ok) / s_.measureS, pct(0.5),
+        pct(0.99), l.empty() ? 0.0 : l.back(), static_cast<unsigned long long>(stats_.errors),
+        static_cast<unsigned long long>(stats_.lost), static_cast<unsigned long long>(stats_.refusals),
+        static_cast<unsigned long long>(stats_.fullLists), answered > 0 ? stats_.fullLists / answered : 0.0,
+        static_cast<unsigned long long>(stats_.inactiveSeen),
+        stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
+        stats_.bytesIn / 1048576.0);
+    std::fflush(stdout);
+    return passed;
+  }
+
+  Settings s_;
+  net::io_context ioc_;
+  tcp::endpoint endpoint_;
+  std::mt19937 rng_;
+  std::vector<Member> members_;
+  std::vector<MemberState> bases_;
+  std::vector<std::string> codes_;
+  Stats stats_;
+  std::vector<Window> windows_;
+  size_t current_ = 0;
+  bool allPassed_ = true;
+  Clock::time_point windowStart_, windowEnd_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: room_load PORT LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
+                 "stop_on_fail= seed=]\n");
+    return 2;
+  }
+  Settings s;
+  s.port = static_cast<uint16_t>(std::atoi(argv[1]));
+  for (const char* p = argv[2]; *p != '\0';) {
+    char* end = nullptr;
+    const long n = std::strtol(p, &end, 10);
+    if (end == p || n <= 0 || n > 100000 || (!s.levels.empty() && n <= s.levels.back())) {
+      std::fprintf(stderr, "room_load: LEVELS wants ascending member counts\n");
+      return 2;
+    }
+    s.levels.push_back(static_cast<int>(n));
+    p = *end == ',' ? end + 1 : end;
+  }
+  const std::map<std::string, double*> doubles = {{"join_rate", &s.joinRate}, {"warm_s", &s.warmS},
+                                                  {"measure_s", &s.measureS}, {"change_s", &s.changeS},
+                                                  {"act_s", &s.actS},         {"stop_on_fail", &s.stopOnFail}};
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos) return 2;
+    const std::string key = arg.substr(0, eq);
+    const double v = std::atof(arg.c_str() + eq + 1);
+    if (auto it = doubles.find(key); it != doubles.end()) {
+      *it->second = v;
+    } else if (key == "candidates") {
+      s.candidates = std::clamp(static_cast<int>(v), 0, 8);
+    } else if (key == "seed") {
+      s.seed = static_cast<unsigned>(v);
+    } else {
+      std::fprintf(stderr, "room_load: unknown setting %s\n", key.c_str());
+      return 2;
+    }
+  }
+  const double total = s.levels.back() / std::max(1.0, s.joinRate) + s.levels.size() * (s.warmS + s.measureS);
+  if (s.port == 0 || s.joinRate < 1 || s.measureS <= 0 || s.warmS < 0 || total > 1800) {
+    std::fprintf(stderr, "room_load: bad port or times (a run may take 30 minutes at the most)\n");
+    return 2;
+  }
+  return Load(s).Run() ? 0 : 1;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# How many simulated members tovra-room holds with p99 <= 50 ms and no failed
+# exchange (bench/room/room_load.cpp: clients that Sync every 750 ms with
+# their own revision, change state, hint and pair), for the memory store with
+# one instance, Redis with one, and Redis with two behind nginx; each beside
+# nginx's fixed-answer rate on the same loopback, whose rate / 1.33 is the
+# most members any server could hold here. Then each configuration at twice
+# its capacity: goodput against capacity, share of full lists, inactive rows.
+#
+#   bench/room/run_load.sh             full run (several minutes)
+#   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
+#
+# Needs build/native (tovra-room, room_load), redis-server, nginx-light, wrk.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [ "${SMOKE:-0}" = 1 ]; then
+  LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2}"
+  OVERLOAD=0 FIXED_S=1
+fi
+LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,8000,10000}"
+WARM="${WARM:-2}"
+MEASURE="${MEASURE:-5}"
+JOIN_RATE="${JOIN_RATE:-250}"
+CONFIGS="${CONFIGS:-memory redis1 redis2}"
+OVERLOAD="${OVERLOAD:-1}"
+FIXED_S="${FIXED_S:-5}"
+server=build/native/tovra-room
+load=build/native/room_load
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+
+source tests/room/room_processes.sh
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+nginx_conf() {  # FILE PORT BODY... (the location block)
+  local dir; dir="$(dirname "$1")"
+  cat >"$1" <<CONF
+worker_processes 1;
+pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 16384; }
+http {
+  access_log off;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
+  $3
+  server {
+    listen 127.0.0.1:$2 backlog=4096;
+    location = /api { $4 }
+  }
+}
+CONF
+}
+start_nginx() {  # NAME PORT UPSTREAMS LOCATION
+  mkdir -p "$work/$1"
+  nginx_conf "$work/$1/nginx.conf" "$2" "$3" "$4"
+  "$nginx_bin" -p "$work/$1" -c "$work/$1/nginx.conf" -g 'daemon off;' &
+  pids+=($!)
+  wait_port "$2"
+}
+start_room() {  # PORT STORE
+  # The generator is one address: lift the per-address limits meant for the internet.
+  "$server" --listen "127.0.0.1:$1" --store "$2" --max-connections 60000 --max-connections-per-address 60000 \
+    --creates-per-minute 0 --failed-joins-per-minute 0 --max-rooms 100000 2>"$work/room-$1.log" &
+  pids+=($!)
+  wait_port "$1"
+}
+start_config() {  # CONFIG -> the port to load in $target
+  local store=memory
+  if [ "$1" != memory ]; then
+    local rport; rport="$(free_port)"
+    redis-server --port "$rport" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" --daemonize no \
+      >"$work/redis.log" 2>&1 &
+    pids+=($!)
+    wait_port "$rport"
+    store="redis://127.0.0.1:$rport"
+  fi
+  local a; a="$(free_port)"
+  start_room "$a" "$store"
+  target="$a"
+  if [ "$1" = redis2 ]; then
+    local b; b="$(free_port)"
+    start_room "$b" "$store"
+    target="$(free_port)"
+    start_nginx front "$target" "upstream rooms { server 127.0.0.1:$a; server 127.0.0.1:$b; }" \
+      "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;"
+  fi
+}
+
+fixed_port="$(free_port)"
+start_nginx fixed "$fixed_port" "" "default_type application/octet-stream; return 200 \"$(head -c 147 /dev/zero | tr '\0' x)\";"
+fixed="$(timeout $((FIXED_S + 20)) wrk -t1 -c64 -d"${FIXED_S}s" -s bench/room/fixed.lua "http://127.0.0.1:$fixed_port/api" | grep '^RESULT')"
+stop_all
+fixed_rps="$(sed -n 's/.*rps=\([0-9.]*\).*/\1/p' <<<"$fixed")"
+limit="$(awk -v r="$fixed_rps" 'BEGIN { printf "%d", r / 1.33 }')"
+echo "nginx fixed answer: $fixed -> at most $limit members on this loopback"
+
+field() { sed -n "s/.*[ ^]$2=\([^ ]*\).*/\1/p" <<<" $1"; }
+for config in $CONFIGS; do
+  start_config "$config"
+  out="$("$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" measure_s="$MEASURE" || true)"
+  stop_all
+  sed "s/^/  $config: /" <<<"$out"
+  capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p')"
+  capacity="${capacity:-0}"
+  echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
+  if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
+    start_config "$config"
+    over="$("$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" warm_s="$WARM" \
+      measure_s="$MEASURE" stop_on_fail=0 || true)"
+    stop_all
+    sed "s/^/  $config overload: /" <<<"$over"
+    base="$(head -1 <<<"$over")"
+    twice="$(tail -1 <<<"$over")"
+    awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
+      -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" 'BEGIN {
+      printf "%s at 2x: goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), full lists %.1f%%, steady answer %d bytes, inactive rows seen %d\n",
+        n, o, (c > 0 ? 100 * o / c : 0), 100 * f, s, i }'
+  fi
+done
