@@ -69,7 +69,7 @@ delay="$(awk '/Delay Import Directory$/ { print $3 $4; exit }' <<<"$dump")"
 # "DLL Name:" line; an import by ordinal shows "<none>" for its name.
 imports="$(awk '
   /^The Import Tables/ { inside = 1; next }
-  inside && /^The .* Tables|^PE File Base Relocations|^The Export Tables/ { inside = 0 }
+  inside && /^(The |PE File|Private flags)/ { inside = 0 }
   inside && /^\tDLL Name:/ { dll = $3; next }
   inside && dll != "" && /^\t[0-9a-fA-F]+\t/ { print dll "\t" $3 }
 ' <<<"$dump")"

@@ -5,10 +5,11 @@
 #   docs/guide/command-card.png  the sample screenshot's command card with the
 #                                rectangle to drag in calibration, placed by the
 #                                default grid's numbers
-#   docs/guide/live.png          the live demo (fake game, tovra.exe beside it, a
-#                                cue on a candidate), when tools/fake_game/live_demo.sh
-#                                is there
-# Needs build/windows/tovra.exe and build/native/log_sim. It runs Wine, so run it
+#   docs/guide/live.png          the live demo of tools/fake_game/live_demo.sh:
+#                                our fake game, tovra.exe beside it, a cue
+#                                framing a candidate
+# Needs the windows build (tovra, fake_game, panel_probe) and build/native/log_sim.
+# It runs Wine, so run it
 # under the build lock, with -o so that Xvfb does not keep the lock:
 #   flock -o /tmp/tovra-build.lock tools/guide_pictures.sh
 set -euo pipefail
@@ -16,7 +17,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 sample=assets/samples/hero_select_1920x1080.png
 dest=docs/guide
-for need in build/windows/tovra.exe build/native/log_sim "$sample"; do
+for need in build/windows/tovra.exe build/windows/fake_game.exe build/windows/panel_probe.exe \
+  build/native/log_sim "$sample"; do
   [ -e "$need" ] || { echo "guide_pictures: $need is missing (build the windows and native presets)" >&2; exit 1; }
 done
 work="$(mktemp -d)"
@@ -27,8 +29,9 @@ win() { printf 'Z:%s' "${1//\//\\}"; }
 # PNGs without time chunks, so that an unchanged picture is an unchanged file.
 png() { convert "$1" -alpha off -strip -define png:exclude-chunks=date,time "$2"; }
 
-# The panel: the same game run.sh shows (seed 3, seven of ten picked).
-build/native/log_sim "$work/platform" --picks 7 --seed 3 >/dev/null
+# The panel in the middle of hero selection: two teammates have picked, the
+# player (the third human, slot 3) has not, so the own row shows candidates.
+build/native/log_sim "$work/platform" --picks 2 --local 2 --seed 3 >/dev/null
 timeout 60 wine build/windows/tovra.exe --preview "$(win "$root/$sample")" "$(win "$work/panel.bmp")" \
   "$(win "$work/platform/bins/log")"
 png "$work/panel.bmp" "$dest/panel.png"
@@ -54,11 +57,8 @@ convert "$sample" -fill none -stroke '#9BD7AD' -strokewidth 3 -draw "rectangle $
 png "$work/card.png" "$dest/command-card.png"
 echo "guide_pictures: wrote $dest/command-card.png (${cw}x${ch})"
 
-if [ -x tools/fake_game/live_demo.sh ]; then
-  tools/fake_game/live_demo.sh "$work/live.png"
-  convert "$work/live.png" -resize 1280x "$work/live-small.png"
-  png "$work/live-small.png" "$dest/live.png"
-  echo "guide_pictures: wrote $dest/live.png"
-else
-  echo "guide_pictures: no tools/fake_game/live_demo.sh yet; docs/guide/live.png not made"
-fi
+# The live demo brings up its own display and prefix.
+tools/fake_game/live_demo.sh "$work/live.png"
+convert "$work/live.png" -resize 1280x "$work/live-small.png"
+png "$work/live-small.png" "$dest/live.png"
+echo "guide_pictures: wrote $dest/live.png"

@@ -13,9 +13,9 @@ work="$(mktemp -d)"
 started=$SECONDS
 
 cleanup() {
-  # The private display and the fresh prefix's wineserver, even after a timeout.
-  if [ -f "$work/wine/xvfb.pid" ]; then kill "$(cat "$work/wine/xvfb.pid")" 2>/dev/null || true; fi
+  # The fresh prefix's wineserver, then the private display, even after a timeout.
   if [ -d "$work/wine/prefix" ]; then WINEPREFIX="$work/wine/prefix" timeout 20 wineserver -k 2>/dev/null || true; fi
+  if [ -f "$work/wine/xvfb.pid" ]; then kill "$(cat "$work/wine/xvfb.pid")" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
