@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,13 @@ void TestRedis::Start() {
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    // Dies with the test, and holds none of its output pipes: a server left
+    // behind by a crashed test would keep ctest waiting for the pipe to close.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::chdir(dir_.c_str()) != 0) ::_exit(127);
     ::freopen("/dev/null", "w", stdout);
+    ::freopen("/dev/null", "w", stderr);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
              "--appendonly", "no", "--dir", dir_.c_str(), "--daemonize", "no", "--protected-mode", "yes",
              static_cast<char*>(nullptr));

@@ -108,9 +108,10 @@ if await 5 probe rect cue >/dev/null; then
   IFS=, read -r l t r b <<<"$(cell 1920 1080 1)"
   want="$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
   [ "$(probe rect cue)" = "$want" ] || fail "cue at $(probe rect cue), wanted $want"
-  # The frame's pixels are not checked here: under Wine's virtual desktop the
-  # colour-keyed layered window never reaches the X screen (its place shows
-  # the game's pixels), so a grab cannot tell a right frame from a missing one.
+  # The frame's pixels are not checked here: under load Wine puts a newly
+  # shown colour-keyed layered window on the X screen late or not within any
+  # bound we can afford (its place shows the game's pixels), so a grab cannot
+  # tell a wrong frame from a slow one.
   # The pulse colours and the placement are checked natively (cue_overlay_test.cpp).
 else
   fail "a click on candidate 1 shows no cue"
