@@ -4,6 +4,8 @@
 // the thread (the panel's timers included) keeps being served.
 #include <windows.h>
 
+#include "win32/window_class.h"
+
 namespace tovra::win32 {
 
 // The object a dialog window was created with (its creation parameter),
@@ -11,12 +13,8 @@ namespace tovra::win32 {
 // messages before it and after the window is gone.
 template <typename Context>
 Context* WindowContext(HWND dialog, UINT message, LPARAM l) {
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtrW(dialog, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-    return nullptr;
-  }
-  return reinterpret_cast<Context*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+  Context* context = WindowOwner<Context>(dialog, message, l);
+  return message == WM_NCCREATE ? nullptr : context;
 }
 
 // Runs until done turns true, a quit message arrives (posted again, so the
