@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "room/room_wire.h"
 #include "room_secrets.h"
@@ -61,6 +63,16 @@ namespace {
 
 // Optimistic attempts per request; five members syncing every 750 ms rarely collide twice.
 constexpr int kAttempts = 16;
+
+// Writers that lost a commit retry at once in lockstep and can keep losing to the
+// same rival; a short random pause, growing with each loss, lets one of them through.
+void PauseBeforeRetry(int attempt) {
+  if (attempt == 0) return;
+  thread_local std::minstd_rand rng{std::random_device{}()};
+  const int ceilingUs = std::min(50 << std::min(attempt, 6), 2000);
+  std::uniform_int_distribution<int> pause(0, ceilingUs);
+  std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+}
 
 RoomResponse Refusal(uint32_t status, std::string message) {
   RoomResponse r;
@@ -251,6 +263,7 @@ RoomService::Result RoomService::Create(const RoomRequest& request) {
 RoomService::Result RoomService::Join(const RoomRequest& request) {
   const std::string code = UpperAscii(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    PauseBeforeRetry(attempt);
     const RoomStore::Loaded loaded = store_.Load(code);
     if (!loaded.found) return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
     Work w{loaded.record, {}};
@@ -280,6 +293,7 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
 
 RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    PauseBeforeRetry(attempt);
     const RoomStore::Loaded loaded = store_.Load(request.roomCode);
     if (!loaded.found) return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;

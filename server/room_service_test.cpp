@@ -471,8 +471,13 @@ TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
       for (int i = 1; i <= kChanges; ++i) {
         MemberState s;
         s.playerName = "w" + std::to_string(t) + "-" + std::to_string(i);
-        const RoomResponse resp = Send(RoomCommand::kSync, me, s, {}, {}, instances[(t + i) % 2]);
-        if (resp.status != 0) errors[static_cast<size_t>(t)] = resp.message;
+        try {
+          const RoomResponse resp = Send(RoomCommand::kSync, me, s, {}, {}, instances[(t + i) % 2]);
+          if (resp.status != 0) errors[static_cast<size_t>(t)] = resp.message;
+        } catch (const std::exception& e) {
+          // A lost race must not be a 503 to a player; record it rather than abort the run.
+          errors[static_cast<size_t>(t)] = e.what();
+        }
       }
     });
   }

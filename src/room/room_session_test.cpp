@@ -430,11 +430,16 @@ TEST_F(RoomSessionTest, StopInARoomSendsExactlyOneLeave) {
 
 TEST_F(RoomSessionTest, GenerationMovesWithEveryPublish) {
   session.Connect(true, L"");
-  ASSERT_TRUE(session.TakeSnapshot(snap));
-  clock->Settle();  // the Create failed: nothing scripted
+  const uint64_t pause = clock->Settle();  // the Create failed: nothing scripted
   ASSERT_TRUE(session.TakeSnapshot(snap));
   EXPECT_EQ(snap.statusText, "no scripted answer");
   EXPECT_FALSE(session.TakeSnapshot(snap)) << "nothing new";
+  // The retry fails the same way; the same text is still news to the panel.
+  clock->Advance(pause);
+  clock->Settle();
+  ASSERT_TRUE(session.TakeSnapshot(snap));
+  EXPECT_EQ(snap.statusText, "no scripted answer");
+  EXPECT_FALSE(session.TakeSnapshot(snap));
 }
 
 }  // namespace
