@@ -168,18 +168,10 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     if (!force) return;
   }
 
-  // The grid's fractions refer to the whole client area, so the capture goes
-  // back to its place on a client-sized canvas.
-  PixelImage canvas;
-  canvas.width = client->Width();
-  canvas.height = client->Height();
-  canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
-  const int32_t dx = area.left - client->left, dy = area.top - client->top;
-  for (int32_t y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width, image.width,
-                canvas.pixels.begin() + static_cast<ptrdiff_t>(y + dy) * canvas.width + dx);
-  }
-  DetectionResult result = DetectSlots(canvas, state.currentGrid);
+  // The grid's fractions refer to the whole client area, so the capture is
+  // judged at its place on a client-sized black canvas.
+  DetectionResult result = DetectSlotsPlaced(image, client->Width(), client->Height(), area.left - client->left,
+                                             area.top - client->top, state.currentGrid);
   if (result.slots.empty()) {
     HideCue(state, host);
     state.currentDetection.slots.clear();
