@@ -15,5 +15,9 @@ if(WIN32)
     add_test(NAME wine_room_scenarios
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_scenarios.sh $<TARGET_FILE:tovra>)
     set_tests_properties(wine_room_scenarios PROPERTIES TIMEOUT 300)
+    # One client's room dialog against tovra-room and a server that answers garbage.
+    add_test(NAME wine_room_dialog_scenarios
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_dialog_scenarios.sh $<TARGET_FILE:tovra>)
+    set_tests_properties(wine_room_dialog_scenarios PROPERTIES TIMEOUT 200)
   endif()
 endif()

@@ -111,6 +111,22 @@ row_top() {  # logical top of a right-column row for these two pictures: A has o
   case "$1" in 0) echo 0 ;; 1) echo 102 ;; esac
 }
 
+# watch_start MS: a probe in this client's session records its room status line
+# and cue window (see panel_probe watch) into $work/watch, from before the click.
+watch_pid=""
+watch_start() {
+  wine "$LIVE_BIN/panel_probe.exe" watch "$1" >"$work/watch.raw" 2>/dev/null &
+  watch_pid=$!
+  await 10 grep -q watching "$work/watch.raw"
+}
+watch_end() {
+  wait "$watch_pid"
+  tr -d '\r' <"$work/watch.raw" | grep -v '^watching$' >"$work/watch"
+}
+watch_first() {  # "status=... cue=...": the time of the first line that is exactly that
+  awk -v want="$1" '{ t = $1; sub(/^[0-9]+ /, "") } $0 == want { print t; exit }' "$work/watch"
+}
+
 hint_text="收到队友选择提示 · 请在游戏里确认点击"
 transport_text="连接中断，正在重试（请检查网络或服务器证书）"
 url="http://127.0.0.1:$port/api"
@@ -194,6 +210,11 @@ for _ in $(seq 1 25); do
 done
 use b
 [ $ok = 1 ] || fail "B's panel does not show A's candidates: $(cat "$work/px.log")"
+use a
+read -r ax ay <<<"$(panel_xy)"
+b_cells="$(cells_arg 1 4 6)"
+shows_b() { grab "$work/a-panel.png" && pixels teammate "$work/a-panel.png" "$work/b.png" "$ax" "$ay" "$(row_top 1)" $b_cells; }
+await 10 shows_b >"$work/px.log" 2>&1 || fail "A's panel does not show B's candidates: $(cat "$work/px.log")"
 
 # 3. Both pair through the name labels.
 on a click_panel 600 $(($(row_top 1) + 90))
@@ -209,25 +230,49 @@ await 10 paired a 1 || fail "A: B's row is not framed as paired"
 await 10 paired b 0 || fail "B: A's row is not framed as paired"
 
 # 4. B hints one of A's candidates: within 2 s A shows the notice and frames
-# that cell over its game.
-use b
-read -r bx by <<<"$(panel_xy)"
-clicked=$SECONDS
-xdotool mousemove $((bx + 714 + 70 * 2 + 32)) $((by + 102 + 32)) click 1
+# that cell over its game. A probe inside A's session times both from the click.
 use a
 want="$(cue_want 2)"
-if await 2 eval 'status_now "$hint_text" && [ "$(cue_rect)" = "$want" ]'; then
-  echo "A raised the cue $((SECONDS - clicked)) s after B's click"
-  sleep 0.4
-  grab "$work/a-cue.png"
-  pixels cue "$work/a-cue.png" $want || fail "A's cue as seen on the screen"
+want_csv="$(tr ' ' , <<<"$want")"
+watch_start 3000
+use b
+read -r bx by <<<"$(panel_xy)"
+clicked=$(date +%s%3N)
+xdotool mousemove $((bx + 714 + 70 * 2 + 32)) $((by + 102 + 32)) click 1
+watch_end
+raised="$(watch_first "status=$hint_text cue=$want_csv")"
+use a
+if [ -n "$raised" ] && [ $((raised - clicked)) -le 2000 ]; then
+  echo "A raised the cue $((raised - clicked)) ms after B's click"
+  [ "$(cue_rect)" = "$want" ] || fail "A: a paired hint's cue did not stay: '$(cue_rect)'"
+  cue_shown() { grab "$work/a-cue.png" && pixels cue "$work/a-cue.png" $want; }
+  await 5 cue_shown || fail "A's cue as seen on the screen"
 else
-  fail "A within 2 s: status '$(room_status)', cue '$(cue_rect)' (wanted $want)"
+  fail "A within 2 s of B's click ($clicked): $(tr '\n' '|' <"$work/watch")"
 fi
 use b
 grab "$work/b-shot.png"
+summary() {
+  echo "room scenarios took $((SECONDS - began)) s"
+  if [ $failures -ne 0 ]; then
+    echo "$failures room scenario(s) failed" >&2
+    exit 1
+  fi
+  echo "room scenarios passed"
+  exit 0
+}
+if [ -n "$picture" ]; then
+  if [ -f "$work/a-cue.png" ]; then
+    convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append -resize 50% "$picture" ||
+      fail "could not write $picture"
+  else
+    fail "no grab of A's cue for $picture"
+  fi
+  summary
+fi
 
-# 5. Unpaired from the dialog, a hint lasts less than one exchange.
+# 5. Unpaired from the dialog, a hint lasts less than one exchange (about
+# 750 ms): the next snapshot finds A unpaired and drops it.
 use a
 open_room_dialog || fail "A: dialog again"
 click_control 104
@@ -237,13 +282,23 @@ await 5 eval '! probe room-dialog'
 game_cmd game front
 on a await 10 status_has "实时截图" || fail "A: not live after the dialog: '$(on a status_title)'"
 on a await 5 eval '! cue_rect >/dev/null' || fail "A: the hinted cue stayed after unpairing"
+want="$(cue_want 0 | tr ' ' ,)"
+watch_start 4000
 use b
-sleep 1
+clicked=$(date +%s%3N)
 xdotool mousemove $((bx + 714 + 32)) $((by + 102 + 32)) click 1
-use a
-await 3 eval '[ "$(room_status)" = "$hint_text" ]' || fail "A: the unpaired hint was not received"
-sleep 1.2
-cue_rect >/dev/null && fail "A: an unpaired hint is still framed after more than one exchange"
+watch_end
+shown="$(watch_first "status=$hint_text cue=$want")"
+gone="$(awk -v t="${shown:-0}" '$1 > t && / cue=-$/ { print $1; exit }' "$work/watch")"
+if [ -z "$shown" ]; then
+  fail "A: the unpaired hint was not taken: $(tr '\n' '|' <"$work/watch")"
+elif [ -z "$gone" ]; then
+  fail "A: an unpaired hint is still framed: $(tr '\n' '|' <"$work/watch")"
+else
+  echo "A took the unpaired hint $((shown - clicked)) ms after B's click and dropped it $((gone - shown)) ms later"
+  # One exchange and one main tick, with room for a loaded machine.
+  [ $((gone - shown)) -le 1500 ] || fail "A: the unpaired hint lasted $((gone - shown)) ms"
+fi
 
 # 6. tovra-room goes away mid-room: both show the transport message; once
 # it is back, both find the room gone and drop it by themselves.
@@ -277,16 +332,4 @@ await 5 eval '! probe room-dialog' || fail "B: the dialog did not close"
 on a await 10 eval 'case "$(room_status)" in *" 1/5 "*|*"1 人"*) true ;; *) false ;; esac' ||
   fail "A: B's leaving not seen: '$(on a room_status)'"
 
-if [ -n "$picture" ] && [ -f "$work/a-cue.png" ] && [ -f "$work/b-shot.png" ]; then
-  # Left: A's screen (its game with the cue, its panel with B's candidates);
-  # right: B's screen (its panel with A's candidates).
-  convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append -resize 50% "$picture" ||
-    fail "could not write $picture"
-fi
-
-echo "room scenarios took $((SECONDS - began)) s"
-if [ $failures -ne 0 ]; then
-  echo "$failures room scenario(s) failed" >&2
-  exit 1
-fi
-echo "room scenarios passed"
+summary
