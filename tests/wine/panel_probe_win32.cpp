@@ -113,15 +113,16 @@ void PrintUtf8(const wchar_t* text) {
 // GetWindowTextW on another process's window reads only the caption the window
 // was created or last retitled with: an edit box's typed text is not there.
 // WM_GETTEXT asks the control itself.
-int PrintText(HWND window) {
-  if (window == nullptr) return 2;
+std::wstring ControlText(HWND window) {
   wchar_t text[2048] = L"";
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 3000,
-                           &copied)) {
-    return 1;
-  }
-  PrintUtf8(text);
+  SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &copied);
+  return text;
+}
+
+int PrintText(HWND window) {
+  if (window == nullptr) return 2;
+  PrintUtf8(ControlText(window));
   return 0;
 }
 
@@ -169,9 +170,7 @@ int RoomDialog(const wchar_t* command, int argc, wchar_t** argv) {
     std::wstring last = L"\x1";
     const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));
     while (static_cast<LONG>(until - GetTickCount()) > 0 && IsWindow(info)) {
-      wchar_t text[2048] = L"";
-      DWORD_PTR copied = 0;
-      SendMessageTimeoutW(info, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &copied);
+      const std::wstring text = ControlText(info);
       if (last != text) {
         last = text;
         PrintUtf8(last + L"\n");
@@ -291,11 +290,7 @@ int main() {
     std::wstring last = L"\x1";
     const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));
     while (static_cast<LONG>(until - GetTickCount()) > 0 && IsWindow(panel)) {
-      wchar_t status[1024] = L"";
-      DWORD_PTR copied = 0;
-      SendMessageTimeoutW(GetDlgItem(panel, 4204), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(status),
-                          SMTO_ABORTIFHUNG, 1000, &copied);
-      std::wstring now = std::wstring(L"status=") + status + L" cue=";
+      std::wstring now = L"status=" + ControlText(GetDlgItem(panel, 4204)) + L" cue=";
       HWND cue = FindNamed(L"cue");
       RECT r{};
       if (cue != nullptr && IsWindowVisible(cue) && GetWindowRect(cue, &r)) {
