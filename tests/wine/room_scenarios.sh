@@ -6,8 +6,9 @@
 # local users 0 and 1 of team 0). Driven with real clicks and keys, checked
 # through the probe, prototype.ini and screen grabs.
 #   tests/wine/room_scenarios.sh path/to/tovra.exe [OUT.png]
-# With OUT.png it also writes both panels side by side over A's game with the
-# cue B's hint raised (./run.sh does).
+# With OUT.png (./run.sh) it stops once B's hint has raised A's cue and writes
+# both screens side by side: A's game with that cue under A's panel, which
+# shows B's candidates, then B's panel, which shows A's.
 set -u
 exe="$1"
 picture="${2:-}"
@@ -263,7 +264,7 @@ summary() {
 }
 if [ -n "$picture" ]; then
   if [ -f "$work/a-cue.png" ]; then
-    convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append -resize 50% "$picture" ||
+    convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append "$picture" ||
       fail "could not write $picture"
   else
     fail "no grab of A's cue for $picture"
