@@ -40,19 +40,35 @@ on() {  # CLIENT COMMAND...: runs one command as that client, then stays there
   "$@"
 }
 
-room_pid=""
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-room_up() {
-  "$native/tovra-room" --listen "127.0.0.1:$port" >>"$work/room.log" 2>&1 &
-  room_pid=$!
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+wait_port() {
   local i
   for i in $(seq 1 50); do
-    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && return 0
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 0.2)" 2>/dev/null && return 0
     sleep 0.1
   done
   return 1
 }
+# The rooms live in a Redis of this scenario's own, so that tovra-room can be
+# restarted without losing them, as a deployment does.
+redis_port="$(free_port)"
+redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" --daemonize no \
+  >"$work/redis.log" 2>&1 &
+redis_pid=$!
+room_pid=""
+port="$(free_port)"
+room_up() {  # [STORE]: redis (the default) or memory
+  local store="redis://127.0.0.1:$redis_port"
+  [ "${1:-redis}" = memory ] && store=memory
+  "$native/tovra-room" --listen "127.0.0.1:$port" --store "$store" >>"$work/room.log" 2>&1 &
+  room_pid=$!
+  wait_port "$port"
+}
 room_down() {
+  [ -n "$room_pid" ] && kill "$room_pid" 2>/dev/null && wait "$room_pid" 2>/dev/null
+  room_pid=""
+}
+down() {
   [ -n "$room_pid" ] && kill "$room_pid" 2>/dev/null && wait "$room_pid" 2>/dev/null
   room_pid=""
 }
@@ -66,6 +82,7 @@ down() {
     tovra_wine_down
   done
   room_down
+  kill "$redis_pid" 2>/dev/null && wait "$redis_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap down EXIT
@@ -132,7 +149,7 @@ hint_text="收到队友选择提示 · 请在游戏里确认点击"
 transport_text="连接中断，正在重试（请检查网络或服务器证书）"
 url="http://127.0.0.1:$port/api"
 
-room_up || { echo "tovra-room did not start" >&2; exit 1; }
+wait_port "$redis_port" && room_up || { echo "redis-server or tovra-room did not start" >&2; exit 1; }
 
 # A's candidates are cells 0-3 (one line); B's are 1, 4 and 6 (two lines).
 "$native/make_screenshot" "$work/a.png" --cells 0,1,2,3 --seed 31
@@ -197,20 +214,15 @@ on a await 10 status_has "实时截图" || fail "A: not live again: '$(on a stat
 on b await 10 status_has "实时截图" || fail "B: not live again: '$(on b status_title)'"
 
 # 2. B's panel shows A's candidates in A's row, after the RGB565 round trip.
-use b
-read -r bx by <<<"$(panel_xy)"
-ok=0
-for _ in $(seq 1 25); do
-  grab "$work/b-panel.png"
-  if pixels teammate "$work/b-panel.png" "$work/a.png" "$bx" "$by" 0 $(on a cells_arg 0 1 2 3) >"$work/px.log" 2>&1; then
-    ok=1
-    break
-  fi
+b_shows_a() {
   use b
-  sleep 0.4
-done
-use b
-[ $ok = 1 ] || fail "B's panel does not show A's candidates: $(cat "$work/px.log")"
+  local bx by
+  read -r bx by <<<"$(panel_xy)"
+  grab "$work/b-panel.png" &&
+    pixels teammate "$work/b-panel.png" "$work/a.png" "$bx" "$by" "$(row_top 0)" $a_cells >"$work/px.log" 2>&1
+}
+a_cells="$(on a cells_arg 0 1 2 3)"
+await 20 b_shows_a || fail "B's panel does not show A's candidates: $(cat "$work/px.log")"
 use a
 read -r ax ay <<<"$(panel_xy)"
 b_cells="$(cells_arg 1 4 6)"
@@ -301,15 +313,25 @@ else
   [ $((gone - shown)) -le 1500 ] || fail "A: the unpaired hint lasted $((gone - shown)) ms"
 fi
 
-# 6. tovra-room goes away mid-room: both show the transport message; once
-# it is back, both find the room gone and drop it by themselves.
+# 6. tovra-room goes away mid-room: both show the transport message. Its
+# rooms are in Redis, so once it is back both return to the same room by
+# themselves and see each other again.
 room_down
 on a await 8 status_now "$transport_text" || fail "A: server down: '$(on a room_status)'"
 on b await 8 status_now "$transport_text" || fail "B: server down: '$(on b room_status)'"
 room_up || fail "tovra-room did not come back"
 for c in a b; do
-  on "$c" await 10 eval 'case "$(room_status)" in *不存在*) true ;; *) false ;; esac' ||
+  on "$c" await 15 eval 'case "$(room_status)" in "房间 $code · 2/5 · "*) true ;; *) false ;; esac' ||
     fail "$c: after the restart: '$(on $c room_status)'"
+done
+await 10 b_shows_a || fail "B's panel lost A's candidates over the restart: $(cat "$work/px.log")"
+# Restarted without its store, it has forgotten the room: both find it gone
+# and drop it by themselves.
+room_down
+room_up memory || fail "tovra-room did not come back without Redis"
+for c in a b; do
+  on "$c" await 10 eval 'case "$(room_status)" in *不存在*) true ;; *) false ;; esac' ||
+    fail "$c: after the restart without the store: '$(on $c room_status)'"
   on "$c" probe visible >/dev/null || fail "$c: the panel went away"
 done
 
