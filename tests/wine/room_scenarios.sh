@@ -276,6 +276,7 @@ summary() {
 }
 if [ -n "$picture" ]; then
   if [ -f "$work/a-cue.png" ]; then
+    mkdir -p "$(dirname "$picture")"
     convert "$work/a-cue.png" "$work/b-shot.png" -alpha off +append "$picture" ||
       fail "could not write $picture"
   else
