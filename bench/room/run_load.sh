@@ -40,6 +40,12 @@ error_log $dir/error.log;
 events { worker_connections 16384; }
 http {
   access_log off;
+  # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
+  # would otherwise go to temp files, which nginx's worker user cannot write
+  # in our private folder (and a disk write per request is no loopback figure).
+  client_body_buffer_size 128k;
+  proxy_buffers 16 32k;
+  proxy_max_temp_file_size 0;
   client_body_temp_path $dir/body;
   proxy_temp_path $dir/proxy;
   fastcgi_temp_path $dir/fastcgi;
