@@ -22,17 +22,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 probe() { wine "$probe_exe" "$@" 2>/dev/null; }
-await() {  # SECONDS COMMAND...
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" && return 0
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 info() { probe room-info | tr -d '\r'; }
 info_is() { [ "$(info)" = "$1" ]; }
 info_has() { case "$(info)" in *"$1"*) return 0 ;; esac; return 1; }
