@@ -20,10 +20,7 @@ using namespace tovra;
 class StoredDesktop final : public WindowSystem {
  public:
   StoredDesktop() {
-    for (WindowId id = 1; id <= 30; ++id) {
-      windows_.push_back(
-          TopLevelWindow{id, true, false, id == 15 ? L"Warcraft III" : L"某个窗口 " + std::to_wstring(id)});
-    }
+    for (WindowId id = 1; id <= 30; ++id) windows_.push_back(id);
     static const PixelImage portrait = testing_support::TestPattern(64, 64);
     tools::SceneOptions o;
     o.portraitCells = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -37,20 +34,30 @@ class StoredDesktop final : public WindowSystem {
     }
   }
   const PixelImage& Card() const { return card_; }
-  std::vector<TopLevelWindow> TopLevelWindows() override { return windows_; }
+  std::vector<WindowId> TopLevelWindows() override { return windows_; }
+  std::wstring WindowTitle(WindowId id) override {
+    return id == 15 ? L"Warcraft III" : L"某个窗口 " + std::to_wstring(id);
+  }
+  bool IsShownUnowned(WindowId) override { return true; }
   bool IsMinimised(WindowId) override { return false; }
   ClientSize ClientSizeOf(WindowId) override { return {1920, 1080}; }
   WindowId ForegroundWindow() override { return 15; }
   std::optional<ScreenRect> ClientRectOnScreen(WindowId) override { return ScreenRect{0, 0, 1920, 1080}; }
-  PixelImage CaptureScreen(const ScreenRect&) override { return card_; }
+  bool CaptureScreen(const ScreenRect&, PixelImage& image) override {
+    image.width = card_.width;
+    image.height = card_.height;
+    image.pixels.assign(card_.pixels.begin(), card_.pixels.end());
+    return true;
+  }
   bool PanelVisible() override { return true; }
   bool PanelMinimised() override { return false; }
   ScreenRect PanelWindowRect() override { return {20, 60, 1140, 710}; }
   void MovePanel(int32_t, int32_t) override {}
+  void RaisePanel() override {}
   ScreenRect WorkArea() override { return {0, 0, 1920, 1040}; }
 
  private:
-  std::vector<TopLevelWindow> windows_;
+  std::vector<WindowId> windows_;
   PixelImage card_;
 };
 

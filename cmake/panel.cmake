@@ -14,6 +14,7 @@ add_library(tovra_panel STATIC
   src/panel/panel_layout.cpp
   src/panel/room_view.cpp
   src/panel/paint_panel.cpp
+  src/panel/paint_fingerprint.cpp
 )
 target_link_libraries(tovra_panel PUBLIC tovra_state tovra_core tovra_room)
 tovra_warnings(tovra_panel)
@@ -49,6 +50,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/panel/panel_layout_test.cpp
     src/panel/room_view_test.cpp
     src/panel/paint_panel_test.cpp
+    src/panel/paint_fingerprint_test.cpp
   )
   target_link_libraries(tovra_panel_tests PRIVATE tovra_panel GTest::gtest_main)
   tovra_warnings(tovra_panel_tests)

@@ -208,7 +208,9 @@ void Shell::Shutdown() {
 }
 
 void Shell::Repaint() {
-  if (window_) InvalidateRect(window_, nullptr, FALSE);
+  if (!window_) return;
+  wholePaintPending_ = true;
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 void Shell::HideCue() {

@@ -16,6 +16,7 @@
 #include "app/window_commands.h"
 #include "common/text_convert.h"
 #include "panel/gdi_canvas_win32.h"
+#include "panel/paint_fingerprint.h"
 #include "panel/panel_layout.h"
 #include "win32/window_class.h"
 
@@ -76,21 +77,40 @@ void Shell::RefitPanel() {
     state_.panelHeightScale = FitHeightScale(state_.panelHeightScale, logical, state_.uiScale, work.bottom - work.top);
   }
   const PixelSize size = PanelWindowSize(state_.panelWidthScale, state_.panelHeightScale, logical, state_.uiScale);
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOACTIVATE);
+  // Even an unchanged size and z-order costs the window manager a round of
+  // messages and a frame repaint, so a panel that already fits is left alone.
+  RECT frame{};
+  const bool fits = GetWindowRect(window_, &frame) && frame.right - frame.left == size.width &&
+                    frame.bottom - frame.top == size.height &&
+                    (GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (!fits) SetWindowPos(window_, HWND_TOPMOST, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOACTIVATE);
+  RECT client{};
+  if (paintedFingerprint_ && GetClientRect(window_, &client) &&
+      PanelPaintFingerprint(state_, GetTickCount64(), Surface(client.right, client.bottom), paintCache_) ==
+          *paintedFingerprint_) {
+    return;
+  }
   Repaint();
 }
 
-void Shell::PaintInto(HDC dc, int32_t width, int32_t height) {
-  win32::GdiCanvas canvas(dc);
+PanelSurface Shell::Surface(int32_t width, int32_t height) const {
   PanelSurface surface;
   surface.width = width;
   surface.height = height;
   surface.rerollCheckboxControl = rerollCheckbox_ != nullptr;
   surface.skinCheckboxControl = skinCheckbox_ != nullptr;
-  PaintPanel(canvas, state_, GetTickCount64(), surface, paintCache_);
+  return surface;
+}
+
+void Shell::PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now) {
+  win32::GdiCanvas canvas(dc);
+  PaintPanel(canvas, state_, now, Surface(width, height), paintCache_);
 }
 
 void Shell::Paint() {
+  const bool whole = wholePaintPending_;
+  wholePaintPending_ = false;
+  paintedFingerprint_.reset();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window_, &ps);
   if (dc != nullptr) {
@@ -104,7 +124,8 @@ void Shell::Paint() {
     }
     win32::DibCanvas& buffer = *paintBuffer_;
     if (buffer.Ok()) {
-      PaintInto(buffer.Dc(), w, h);
+      const uint64_t now = GetTickCount64();
+      PaintInto(buffer.Dc(), w, h, now);
       for (HWND box : {rerollCheckbox_, skinCheckbox_}) {
         if (!box || !IsWindowVisible(box)) continue;
         RECT r{};
@@ -112,7 +133,9 @@ void Shell::Paint() {
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
         ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
       }
-      BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY);
+      if (BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY) && whole) {
+        paintedFingerprint_ = PanelPaintFingerprint(state_, now, Surface(w, h), paintCache_);
+      }
     }
   }
   EndPaint(window_, &ps);
@@ -126,7 +149,7 @@ void Shell::RenderPanelPreview(const std::wstring& path) {
   if (!windowDc) return;
   win32::DibCanvas section(windowDc.Get(), w, h);
   if (!section.Ok()) return;
-  PaintInto(section.Dc(), w, h);
+  PaintInto(section.Dc(), w, h, GetTickCount64());
   GdiFlush();
   std::memcpy(pixels.data(), section.Bits(), pixels.size() * 4);
   WritePreviewBmp(path, w, h, pixels);
@@ -212,6 +235,9 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_DISPLAYCHANGE:
+      windows_.ForgetScreen();  // the kept display context knew the old mode
+      return 0;
     case WM_SETTINGCHANGE:
       state_.animationsEnabled = ClientAnimationsOn();
       Repaint();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void AddTrayIcon();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void Paint();
-  void PaintInto(HDC dc, int32_t width, int32_t height);
+  void PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now);
+  PanelSurface Surface(int32_t width, int32_t height) const;
   void RenderPanelPreview(const std::wstring& path);
   void Shutdown();
   void OnTray(LPARAM mouse);
@@ -101,6 +103,11 @@ class Shell final : public PanelCommands, public CalibrationHost {
   // a fresh one for each of the animation's strips would cost new pages each time.
   std::unique_ptr<win32::DibCanvas> paintBuffer_;
   int paintBufferWidth_ = 0, paintBufferHeight_ = 0;
+  // The face on the screen, as a fingerprint, after a paint of the whole panel;
+  // none after a partial one. A refit that would paint the same face skips the
+  // paint: the idle panel is refitted every few seconds with nothing new.
+  std::optional<uint64_t> paintedFingerprint_;
+  bool wholePaintPending_ = false;
   bool animationTimerOn_ = false;
   Win32WindowSystem windows_;
   // Declared before the windows that use them, so they go last.

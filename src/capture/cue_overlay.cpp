@@ -20,13 +20,20 @@ int32_t CueCell(int32_t cueTarget) {
   }
 }
 
+namespace {
+
+// The reasons to hide the cue that need no question to the desktop.
+bool CueRuledOutByState(const AppState& state) {
+  return LocalPlayerHasPicked(state.session) || state.cueTarget == -1 || state.screenshotTestMode ||
+         state.capturePaused || state.panelHiddenByHotkey;
+}
+
+}  // namespace
+
 CuePlacement DecideCue(const AppState& state, const CueWindowFacts& f) {
   CuePlacement hidden;
-  if (LocalPlayerHasPicked(state.session)) return hidden;
+  if (CueRuledOutByState(state)) return hidden;
   if (f.mainMinimised ? !(state.cueFromHint && f.cueWindowExists) : !f.cueWindowExists) return hidden;
-  if (state.cueTarget == -1 || state.screenshotTestMode || state.capturePaused || state.panelHiddenByHotkey) {
-    return hidden;
-  }
   if (!f.gameWindowExists || !state.statusIsLiveResult || f.gameMinimised || !f.gameForeground || f.clientWidth <= 0 ||
       f.clientHeight <= 0) {
     return hidden;
@@ -52,7 +59,9 @@ CueWindowFacts GatherCueFacts(const AppState& state, CueWindow& cue, WindowSyste
   CueWindowFacts f;
   f.cueWindowExists = cue.CueWindowExists();
   f.mainMinimised = cue.MainWindowMinimised();
-  if (state.gameWindow == 0) return f;
+  // Every question about the game window is a round trip to the window
+  // manager; the idle tick, with no cue to place, asks none.
+  if (state.gameWindow == 0 || CueRuledOutByState(state)) return f;
   const std::optional<ScreenRect> client = windows.ClientRectOnScreen(state.gameWindow);
   f.gameWindowExists = client.has_value();
   if (!client) return f;

@@ -53,10 +53,18 @@ class FakeWindowSystem : public WindowSystem {
     if (foreground == id) foreground = 0;
   }
 
-  std::vector<TopLevelWindow> TopLevelWindows() override {
-    std::vector<TopLevelWindow> out;
-    for (const Window& w : windows) out.push_back(TopLevelWindow{w.id, w.visible, w.owned, w.title});
+  std::vector<WindowId> TopLevelWindows() override {
+    std::vector<WindowId> out;
+    for (const Window& w : windows) out.push_back(w.id);
     return out;
+  }
+  std::wstring WindowTitle(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr ? w->title.substr(0, 255) : std::wstring();
+  }
+  bool IsShownUnowned(WindowId id) override {
+    const Window* w = Find(id);
+    return w != nullptr && w->visible && !w->owned;
   }
   bool IsMinimised(WindowId id) override {
     const Window* w = Find(id);
@@ -75,11 +83,11 @@ class FakeWindowSystem : public WindowSystem {
     if (w->minimised) return ScreenRect{w->client.left, w->client.top, w->client.left, w->client.top};
     return w->client;
   }
-  PixelImage CaptureScreen(const ScreenRect& area) override {
+  bool CaptureScreen(const ScreenRect& area, PixelImage& image) override {
     ++captures;
     if (beforeCapture) beforeCapture(*this);
-    if (captureFails) return PixelImage{};
-    PixelImage image;
+    image = PixelImage{};
+    if (captureFails) return false;
     image.width = area.Width();
     image.height = area.Height();
     image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
@@ -91,11 +99,13 @@ class FakeWindowSystem : public WindowSystem {
             screen.pixels[static_cast<size_t>(sy) * screen.width + sx];
       }
     }
-    return image;
+    return true;
   }
   bool PanelVisible() override { return panelVisible; }
   bool PanelMinimised() override { return panelMinimised; }
   ScreenRect PanelWindowRect() override { return panel; }
+  int panelRaises = 0;
+  void RaisePanel() override { ++panelRaises; }
   void MovePanel(int32_t left, int32_t top) override {
     panel = ScreenRect{left, top, left + panel.Width(), top + panel.Height()};
     panelMoves.push_back(panel);

@@ -55,11 +55,12 @@ bool IsGameWindowTitle(const std::wstring& title) {
 }
 
 WindowId FindGameWindow(WindowSystem& windows) {
-  for (const TopLevelWindow& w : windows.TopLevelWindows()) {
-    if (!w.visible || w.owned || !IsGameWindowTitle(w.title)) continue;
-    if (windows.IsMinimised(w.id)) return w.id;
-    const ClientSize size = windows.ClientSizeOf(w.id);
-    if (size.width >= 400 && size.height >= 300) return w.id;
+  // The title first: it rules out nearly every window in one question.
+  for (const WindowId w : windows.TopLevelWindows()) {
+    if (!IsGameWindowTitle(windows.WindowTitle(w)) || !windows.IsShownUnowned(w)) continue;
+    if (windows.IsMinimised(w)) return w;
+    const ClientSize size = windows.ClientSizeOf(w);
+    if (size.width >= 400 && size.height >= 300) return w;
   }
   return 0;
 }
@@ -71,12 +72,22 @@ std::optional<ScreenRect> GetClientRectOnScreen(WindowSystem& windows, WindowId 
   return r;
 }
 
-PixelImage CaptureScreenRect(WindowSystem& windows, const ScreenRect& area) {
-  if (area.Width() < 1 || area.Width() > kMaxCaptureSide || area.Height() < 1 || area.Height() > kMaxCaptureSide) {
-    return PixelImage{};
+bool CaptureScreenRect(WindowSystem& windows, const ScreenRect& area, PixelImage& image) {
+  const bool sized =
+      area.Width() >= 1 && area.Width() <= kMaxCaptureSide && area.Height() >= 1 && area.Height() <= kMaxCaptureSide;
+  if (sized && windows.CaptureScreen(area, image) && image.IsValid() && image.width == area.Width() &&
+      image.height == area.Height()) {
+    return true;
   }
-  PixelImage image = windows.CaptureScreen(area);
-  if (!image.IsValid() || image.width != area.Width() || image.height != area.Height()) return PixelImage{};
+  image.width = 0;
+  image.height = 0;
+  image.pixels.clear();
+  return false;
+}
+
+PixelImage CaptureScreenRect(WindowSystem& windows, const ScreenRect& area) {
+  PixelImage image;
+  CaptureScreenRect(windows, area, image);
   return image;
 }
 
@@ -110,22 +121,33 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     state.candidateSignature.clear();
     state.currentDetection.slots.clear();
     state.cueTarget = -1;
+    state.gameInFront = false;
     host.RefitPanel();
   }
   if (game == 0) {
+    state.gameInFront = false;
     SetStatus(state, host, L"等待 Warcraft III 窗口", L"打开游戏，或使用“截图测试”查看识别效果。", false);
     return;
   }
   if (windows.IsMinimised(game)) {
+    state.gameInFront = false;
     HideCue(state, host);
     SetStatus(state, host, L"游戏已最小化 · 数据未更新", L"请恢复游戏，并让候选英雄保持可见。", false);
     return;
   }
   if (windows.ForegroundWindow() != game) {
+    state.gameInFront = false;
     HideCue(state, host);
     SetStatus(state, host, L"游戏不在前台 · 暂停采集", L"保留上次结果；返回游戏后恢复。其他窗口遮挡会影响截图。",
               false);
     return;
+  }
+  // A game restored or activated may be stacked over the panel, so the tick on
+  // which it comes (back) to the front raises the panel; raising it on every
+  // tick would cost the window manager a round of messages each time.
+  if (!state.gameInFront) {
+    state.gameInFront = true;
+    windows.RaisePanel();
   }
   const std::optional<ScreenRect> client = GetClientRectOnScreen(windows, game);
   if (!client) return;
@@ -148,8 +170,8 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     SetStatus(state, host, L"浮窗挡住了采样区域", L"拖动浮窗标题，移开右下角命令栏。", false);
     return;
   }
-  PixelImage image = CaptureScreenRect(windows, area);
-  if (!image.IsValid()) {
+  PixelImage& image = state.liveCapture;
+  if (!CaptureScreenRect(windows, area, image)) {
     SetStatus(state, host, L"截图失败", L"请使用窗口或无边框模式，并检查 Windows 截图权限。", false);
     return;
   }

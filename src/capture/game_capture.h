@@ -25,6 +25,8 @@ std::optional<ScreenRect> GetClientRectOnScreen(WindowSystem& windows, WindowId 
 // The pixels of a screen rectangle 1 to 16384 pixels wide and high; the empty
 // image otherwise or on failure.
 PixelImage CaptureScreenRect(WindowSystem& windows, const ScreenRect& area);
+// The same into image, reusing its storage; false, with image emptied, on failure.
+bool CaptureScreenRect(WindowSystem& windows, const ScreenRect& area, PixelImage& image);
 
 // True when our main window is visible and overlaps the rectangle.
 bool PanelCoversRect(WindowSystem& windows, const ScreenRect& area);

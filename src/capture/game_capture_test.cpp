@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/recording_host_test_support.h"
 #include "capture/cue_overlay.h"
 #include "capture/frame_hash.h"
@@ -166,6 +168,29 @@ TEST(CaptureTick, MovesThePanelUntilTheUserPlacesIt) {
   rig.Tick();
   EXPECT_FALSE(rig.state.panelPlacedByUser) << "a new game window follows again";
   EXPECT_EQ(rig.desk.panel.left, 30);
+}
+
+TEST(CaptureTick, RaisesThePanelWhenTheGameComesBackToTheFront) {
+  LiveRig rig;
+  const auto raisesAfter = [&rig](const std::function<void(FakeWindowSystem&)>& change) {
+    const int before = rig.desk.panelRaises;
+    change(rig.desk);
+    rig.Tick();
+    return rig.desk.panelRaises - before;
+  };
+  const auto nothing = [](FakeWindowSystem&) {};
+  EXPECT_EQ(raisesAfter(nothing), 1) << "the game seen in front for the first time";
+  EXPECT_EQ(raisesAfter(nothing), 0) << "still in front";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem& d) { d.Find(7)->minimised = true; }), 0) << "minimised";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem& d) { d.Find(7)->minimised = false; }), 1) << "restored";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem& d) { d.foreground = 3; }), 0) << "another window in front";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem& d) { d.foreground = 7; }), 1) << "activated again";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem& d) {
+              d.Remove(7);
+              d.AddGame(8);
+            }),
+            1)
+      << "a new game window";
 }
 
 TEST(CaptureTick, RefusalsInOrderWithTheirStatus) {

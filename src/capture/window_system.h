@@ -10,13 +10,6 @@
 
 namespace tovra {
 
-struct TopLevelWindow {
-  WindowId id = 0;
-  bool visible = false;
-  bool owned = false;
-  std::wstring title;  // at most 255 characters
-};
-
 struct ClientSize {
   int32_t width = 0;
   int32_t height = 0;
@@ -28,16 +21,25 @@ struct ClientSize {
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-  // Every top-level window, topmost first.
-  virtual std::vector<TopLevelWindow> TopLevelWindows() = 0;
+  // Every top-level window, topmost first. Each question about another
+  // program's window below is a round trip to the window manager, so the
+  // search for the game asks the cheapest, most telling one first.
+  virtual std::vector<WindowId> TopLevelWindows() = 0;
+  // At most 255 characters, read without a message to the window's program, so
+  // a hung program cannot stall the tick; empty when the window is gone.
+  virtual std::wstring WindowTitle(WindowId window) = 0;
+  // Shown, and owned by no other window (as dialogs and tool windows are).
+  virtual bool IsShownUnowned(WindowId window) = 0;
   virtual bool IsMinimised(WindowId window) = 0;
   virtual ClientSize ClientSizeOf(WindowId window) = 0;
   virtual WindowId ForegroundWindow() = 0;
   // The client area in screen coordinates, whatever its size; none when the
   // window is gone.
   virtual std::optional<ScreenRect> ClientRectOnScreen(WindowId window) = 0;
-  // A copy of the screen, layered windows included; the empty image on failure.
-  virtual PixelImage CaptureScreen(const ScreenRect& area) = 0;
+  // A copy of the screen, layered windows included, into image, whose storage
+  // is reused when the size stays (the live tick copies the same area several
+  // times a second). False, with image emptied, on failure.
+  virtual bool CaptureScreen(const ScreenRect& area, PixelImage& image) = 0;
 
   // Our main window.
   virtual bool PanelVisible() = 0;
@@ -45,6 +47,9 @@ class WindowSystem {
   virtual ScreenRect PanelWindowRect() = 0;
   // Moves it, keeping its size, topmost and without activating it.
   virtual void MovePanel(int32_t left, int32_t top) = 0;
+  // Puts it back on top of the topmost windows, where it is, without
+  // activating it: a game that comes to the front may have been stacked over it.
+  virtual void RaisePanel() = 0;
 
   // The primary monitor's work area.
   virtual ScreenRect WorkArea() = 0;

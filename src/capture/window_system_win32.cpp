@@ -1,33 +1,34 @@
 #include "capture/window_system_win32.h"
 
-#include <cstring>
-
 #include "win32/gdi_handles.h"
 
 namespace tovra {
 
-std::vector<TopLevelWindow> Win32WindowSystem::TopLevelWindows() {
-  std::vector<TopLevelWindow> windows;
+std::vector<WindowId> Win32WindowSystem::TopLevelWindows() {
+  std::vector<WindowId> windows;
   // EnumWindows walks the top-level windows in z-order, topmost first.
   EnumWindows(
       [](HWND window, LPARAM param) -> BOOL {
-        auto& out = *reinterpret_cast<std::vector<TopLevelWindow>*>(param);
-        TopLevelWindow w;
-        w.id = ToWindowId(window);
-        w.visible = IsWindowVisible(window) != FALSE;
-        w.owned = GetWindow(window, GW_OWNER) != nullptr;
-        // Another process's caption is read without a message to it, so a
-        // hung program cannot stall the tick; invisible ones are never matched.
-        if (w.visible && !w.owned) {
-          wchar_t title[256] = L"";
-          const int length = GetWindowTextW(window, title, 256);
-          if (length > 0) w.title.assign(title, static_cast<size_t>(length));
-        }
-        out.push_back(std::move(w));
+        reinterpret_cast<std::vector<WindowId>*>(param)->push_back(ToWindowId(window));
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&windows));
   return windows;
+}
+
+std::wstring Win32WindowSystem::WindowTitle(WindowId window) {
+  // GetWindowTextW would send WM_GETTEXT to windows of our own process, some of
+  // which belong to other threads; the stored text needs no message at all.
+  wchar_t title[256] = L"";
+  const int length = InternalGetWindowText(ToHwnd(window), title, 256);
+  return length > 0 ? std::wstring(title, static_cast<size_t>(length)) : std::wstring();
+}
+
+bool Win32WindowSystem::IsShownUnowned(WindowId window) {
+  const HWND w = ToHwnd(window);
+  // A top-level window's parent is the desktop, which is always shown, so its
+  // own style bit is its visibility: one question where IsWindowVisible asks two.
+  return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0 && GetWindow(w, GW_OWNER) == nullptr;
 }
 
 bool Win32WindowSystem::IsMinimised(WindowId window) {
@@ -47,36 +48,45 @@ WindowId Win32WindowSystem::ForegroundWindow() {
 std::optional<ScreenRect> Win32WindowSystem::ClientRectOnScreen(WindowId window) {
   const HWND w = ToHwnd(window);
   RECT r{};
-  if (!IsWindow(w) || !GetClientRect(w, &r)) return std::nullopt;
+  if (!GetClientRect(w, &r)) return std::nullopt;  // fails for a window that is gone
   POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  if (!ClientToScreen(w, &corners[0]) || !ClientToScreen(w, &corners[1])) return std::nullopt;
+  // Both corners in one call; zero is a valid answer for a window at the origin.
+  SetLastError(ERROR_SUCCESS);
+  if (MapWindowPoints(w, nullptr, corners, 2) == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
   return ScreenRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-PixelImage Win32WindowSystem::CaptureScreen(const ScreenRect& area) {
-  win32::WindowDc screen(nullptr);
-  if (!screen) return PixelImage{};
+bool Win32WindowSystem::CaptureScreen(const ScreenRect& area, PixelImage& image) {
+  // Emptied but not freed: the next capture of this size reuses the storage.
+  image.width = 0;
+  image.height = 0;
+  image.pixels.clear();
+  // A display context of our own, kept like the section: taking and releasing
+  // the screen's common one costs the window manager several round trips a tick.
+  if (!screen_) screen_.Reset(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr));
+  if (!screen_) return false;
   if (!capture_ || !capture_->Ok() || captureWidth_ != area.Width() || captureHeight_ != area.Height()) {
     capture_.reset();
-    auto canvas = std::make_unique<win32::DibCanvas>(screen.Get(), area.Width(), area.Height());
-    if (!canvas->Ok()) return PixelImage{};
+    auto canvas = std::make_unique<win32::DibCanvas>(screen_.Get(), area.Width(), area.Height());
+    if (!canvas->Ok()) return false;
     capture_ = std::move(canvas);
     captureWidth_ = area.Width();
     captureHeight_ = area.Height();
   }
   // CAPTUREBLT includes layered windows, as the player sees the screen.
-  if (!BitBlt(capture_->Dc(), 0, 0, area.Width(), area.Height(), screen.Get(), area.left, area.top,
+  if (!BitBlt(capture_->Dc(), 0, 0, area.Width(), area.Height(), screen_.Get(), area.left, area.top,
               SRCCOPY | CAPTUREBLT)) {
-    capture_.reset();  // a failed copy may mean a changed display: start afresh next time
-    return PixelImage{};
+    // A failed copy may mean a changed display: start afresh next time.
+    capture_.reset();
+    screen_.Reset();
+    return false;
   }
   GdiFlush();
-  PixelImage image;
   image.width = area.Width();
   image.height = area.Height();
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  std::memcpy(image.pixels.data(), capture_->Bits(), image.pixels.size() * sizeof(uint32_t));
-  return image;
+  const uint32_t* bits = capture_->Bits();
+  image.pixels.assign(bits, bits + static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  return true;
 }
 
 bool Win32WindowSystem::PanelVisible() {
@@ -95,6 +105,10 @@ ScreenRect Win32WindowSystem::PanelWindowRect() {
 
 void Win32WindowSystem::MovePanel(int32_t left, int32_t top) {
   if (panel_ != nullptr) SetWindowPos(panel_, HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32WindowSystem::RaisePanel() {
+  if (panel_ != nullptr) SetWindowPos(panel_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 ScreenRect Win32WindowSystem::WorkArea() {

@@ -20,23 +20,33 @@ inline WindowId ToWindowId(HWND window) {
 class Win32WindowSystem final : public WindowSystem {
  public:
   void SetPanel(HWND panel) { panel_ = panel; }
+  // The next capture starts with a new display context and section.
+  void ForgetScreen() {
+    capture_.reset();
+    screen_.Reset();
+  }
 
-  std::vector<TopLevelWindow> TopLevelWindows() override;
+  std::vector<WindowId> TopLevelWindows() override;
+  std::wstring WindowTitle(WindowId window) override;
+  bool IsShownUnowned(WindowId window) override;
   bool IsMinimised(WindowId window) override;
   ClientSize ClientSizeOf(WindowId window) override;
   WindowId ForegroundWindow() override;
   std::optional<ScreenRect> ClientRectOnScreen(WindowId window) override;
-  PixelImage CaptureScreen(const ScreenRect& area) override;
+  bool CaptureScreen(const ScreenRect& area, PixelImage& image) override;
   bool PanelVisible() override;
   bool PanelMinimised() override;
   ScreenRect PanelWindowRect() override;
   void MovePanel(int32_t left, int32_t top) override;
+  void RaisePanel() override;
   ScreenRect WorkArea() override;
 
  private:
   HWND panel_ = nullptr;
   // Kept from tick to tick while the capture keeps its size: a new section
   // each tick costs fresh pages, which is most of an idle tick's work.
+  // Declared before the section so that the section, made from it, goes first.
+  win32::UniqueMemoryDc screen_;
   std::unique_ptr<win32::DibCanvas> capture_;
   int32_t captureWidth_ = 0, captureHeight_ = 0;
 };

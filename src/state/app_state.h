@@ -82,6 +82,8 @@ struct AppState {
   int32_t sameFrameCount = 0;
   std::wstring candidateSignature;
   uint64_t lastDetectionTick = 0;
+  bool gameInFront = false;  // the game was the foreground window at the last tick
+  PixelImage liveCapture;    // the last captured area; kept so each tick reuses its storage
 
   // Calibration: the frozen picture, where its overlay sits on the screen and
   // the drag in the overlay's client (= picture) pixels.

@@ -1,0 +1,85 @@
+#include "panel/paint_fingerprint.h"
+
+#include "common/fnv64.h"
+
+namespace tovra {
+namespace {
+
+// Each mix is a bijection of the running hash for a given value, so any one
+// differing argument always gives a different fingerprint.
+class FingerprintCanvas final : public PanelCanvas {
+ public:
+  uint64_t hash = kFnvSeed;
+
+  void Fill(const PanelRect& rect, uint32_t rgb) override {
+    Op(1, rect);
+    Mix(rgb);
+  }
+  void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
+    Op(2, rect);
+    Mix(rgb);
+    Mix(static_cast<uint32_t>(penWidth));
+  }
+  void InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
+    Op(3, rect);
+    Mix(rgb);
+    Mix(static_cast<uint32_t>(penWidth));
+  }
+  void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
+            uint32_t flags) override {
+    Op(4, rect);
+    Mix(static_cast<uint32_t>(fontHeight));
+    Mix(static_cast<uint32_t>(weight));
+    Mix(rgb);
+    Mix(flags);
+    Mix(text.size());
+    for (const wchar_t c : text) Mix(static_cast<uint32_t>(c));
+  }
+  void Image(const uint32_t* pixels, int32_t width, int32_t height, const PanelRect& dest,
+             const PanelRect& clip) override {
+    Op(5, dest);
+    Rect(clip);
+    Pixels(pixels, width, height);
+  }
+  void Logo(const PixelImage& logo, const PanelRect& dest) override {
+    Op(6, dest);
+    Pixels(logo.pixels.data(), logo.width, logo.height);
+  }
+  void Dim(const PanelRect& rect) override { Op(7, rect); }
+  void Checkbox(const PanelRect& box, bool checked) override {
+    Op(8, box);
+    Mix(checked ? 1 : 0);
+  }
+
+ private:
+  void Mix(uint64_t value) { hash = FnvMix(hash, value); }
+  void Rect(const PanelRect& r) {
+    Mix(static_cast<uint32_t>(r.left));
+    Mix(static_cast<uint32_t>(r.top));
+    Mix(static_cast<uint32_t>(r.right));
+    Mix(static_cast<uint32_t>(r.bottom));
+  }
+  void Op(uint32_t kind, const PanelRect& r) {
+    Mix(kind);
+    Rect(r);
+  }
+  void Pixels(const uint32_t* pixels, int32_t width, int32_t height) {
+    Mix(static_cast<uint32_t>(width));
+    Mix(static_cast<uint32_t>(height));
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) Mix(pixels[i]);
+  }
+};
+
+}  // namespace
+
+uint64_t PanelPaintFingerprint(AppState& state, uint64_t now, const PanelSurface& surface, PanelPaintCache& cache) {
+  FingerprintCanvas canvas;
+  canvas.hash =
+      FnvMix(FnvMix(canvas.hash, static_cast<uint32_t>(surface.width)), static_cast<uint32_t>(surface.height));
+  PaintPanel(canvas, state, now, surface, cache);
+  return canvas.hash;
+}
+
+}  // namespace tovra
