@@ -192,7 +192,8 @@ HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const s
   out.reason = result.reason;
   std::vector<const std::vector<uint8_t>*> states;
   for (const EncodedState& s : result.states) states.push_back(s.get());
-  out.body = EncodeResponse(result.response, states);
+  out.body = EncodeSplicedResponse(result.response, states);
+  out.states = std::move(result.states);
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "address_budget.h"
 #include "room/room_types.h"
+#include "room/room_wire.h"
 #include "room_store.h"
 
 namespace tovra::server {
@@ -53,7 +54,9 @@ inline uint64_t RoomLifetimeMs(const ServiceSettings& s) {
 
 // What one request did, for the log line and the metrics.
 struct HandledRequest {
-  std::vector<uint8_t> body;
+  // The answer's bytes with the stored states spliced in, not copied; `states` keeps those alive.
+  SplicedResponse body;
+  std::vector<EncodedState> states;
   uint32_t command = 0;
   uint32_t status = 0;
   const char* reason = "ok";      // why it was refused

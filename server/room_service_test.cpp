@@ -351,7 +351,7 @@ TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
 TEST_P(RoomStoreTest, UnreadableBodiesAreRefusedNotFatal) {
   const std::vector<uint8_t> garbage = {'T', 'V', 'W', '1', 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   const HandledRequest h = service.HandleBody(garbage.data(), garbage.size());
-  const RoomResponse r = DecodeResponse(h.body);
+  const RoomResponse r = DecodeResponse(h.body.Join());
   EXPECT_NE(r.status, 0u);
   EXPECT_FALSE(r.message.empty());
 }
