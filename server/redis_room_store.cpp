@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -59,13 +60,6 @@ constexpr char kCommitLua[] =
     "local out = {v + 1}\n"
     "n = tonumber(ARGV[i]); i = i + 1\n"
     "for _ = 1, n do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or ''; i = i + 1 end\n"
-    "return out\n";
-
-// KEYS: room. ARGV: version, id... -> nil when the version moved, else {0, states...}
-constexpr char kReadLua[] =
-    "if tonumber(redis.call('HGET', KEYS[1], 'v')) ~= tonumber(ARGV[1]) then return false end\n"
-    "local out = {0}\n"
-    "for i = 2, #ARGV do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or '' end\n"
     "return out\n";
 
 // KEYS: room, live rooms, member counts. ARGV: code, now, deadline, ttl, max rooms, record, member id, state.
@@ -195,7 +189,7 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
 // Redis comes back.
 struct RedisRoomStore::Pool {
   explicit Pool(const RedisStoreOptions& o) : options(o) {
-    for (const char* body : {kLoadLua, kCommitLua, kReadLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
+    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
       scripts.push_back(MakeScript(body));
     }
   }
@@ -290,7 +284,7 @@ struct RedisRoomStore::Pool {
 };
 
 namespace {
-enum ScriptId { kLoad, kCommit, kRead, kInsert, kHint, kCounts, kNow };
+enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow };
 }
 
 RedisRoomStore::RedisRoomStore(RedisStoreOptions options)
@@ -341,13 +335,24 @@ std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::strin
   return StatesFrom(r.get());
 }
 
+// One HMGET is atomic by itself, and with the version among its fields it needs
+// no script: Redis hands the states over without copying them into Lua first.
 std::optional<std::vector<EncodedState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
                                                                     const std::vector<std::string>& wanted) {
-  std::vector<std::string> args{Decimal(version)};
-  args.insert(args.end(), wanted.begin(), wanted.end());
-  const Reply r = pool_->Eval(kRead, {RoomKey(code)}, args);
-  if (r->type == REDIS_REPLY_NIL) return std::nullopt;
-  if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
+  const std::string key = RoomKey(code);
+  std::vector<std::string> fields;
+  fields.reserve(wanted.size());
+  for (const std::string& id : wanted) fields.push_back("s:" + id);
+  std::vector<std::string_view> argv{"HMGET", key, "v"};
+  argv.insert(argv.end(), fields.begin(), fields.end());
+  const Reply r = pool_->Command(argv);
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != wanted.size() + 1)
+    throw StoreUnavailable("redis: unexpected reply");
+  // Lua wrote the version as a number: compare its value, not its spelling.
+  const std::string v(Bytes(r->element[0]));
+  char* end = nullptr;
+  const double stored = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) return std::nullopt;
   return StatesFrom(r.get());
 }
 
