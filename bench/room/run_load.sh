@@ -48,6 +48,12 @@ error_log $dir/error.log;
 events { worker_connections 16384; }
 http {
   access_log off;
+  # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
+  # would otherwise go to temp files, which nginx's worker user cannot write
+  # in our private folder (and a disk write per request is no loopback figure).
+  client_body_buffer_size 128k;
+  proxy_buffers 16 32k;
+  proxy_max_temp_file_size 0;
   client_body_temp_path $dir/body;
   proxy_temp_path $dir/proxy;
   fastcgi_temp_path $dir/fastcgi;
@@ -76,6 +82,7 @@ start_room() {  # PORT STORE THREADS [CPU]
   ${4:+taskset -c "$4"} "$server" --listen "127.0.0.1:$1" --store "$2" --threads "$3" --max-connections 60000 \
     --max-connections-per-address 60000 --creates-per-minute 0 --failed-joins-per-minute 0 --max-rooms 100000 \
     2>"$work/room-$1.log" &
+  room_logs+=("$work/room-$1.log")
   pids+=($!)
   watch+="room$((${#pids[@]})):$!,"
   wait_port "$1"
@@ -84,7 +91,7 @@ gen_cpu=""
 [ "$PIN" = 1 ] && gen_cpu=1
 start_config() {  # CONFIG -> the port to load in $target, the processes to watch in $watch
   local store=memory threads=1 cpu=""
-  watch=""
+  watch="" room_logs=()
   [ "$1" = memory ] && [ "$PIN" = 1 ] && cpu=0
   if [ "$1" != memory ]; then
     threads="$REDIS_THREADS"
@@ -133,7 +140,7 @@ redis_trips() {  # CONFIG
   calls="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r' | awk -F'[=,:]' '/^cmdstat_eval(sha)?:/ { c += $3 } END { print c + 0 }')"
   usec="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r' | awk -F'[=,:]' '/^cmdstat_eval(sha)?:/ { u += $5 } END { print u + 0 }')"
   conns="$(redis-cli -p "$rport" INFO stats | tr -d '\r' | sed -n 's/^total_connections_received://p')"
-  requests="$(cat "$work"/room-*.log | grep -c ' POST /api ' || true)"
+  requests="$(cat "${room_logs[@]}" | grep -c ' POST /api ' || true)"
   awk -v c="$calls" -v u="$usec" -v n="$conns" -v r="$requests" -v name="$1" 'BEGIN {
     printf "%s redis: %d script calls for %d room requests = %.2f round trips per request, %.0f us of Redis per call, %d connections opened (redis-cli included)\n",
       name, c, r, (r > 0 ? c / r : 0), (c > 0 ? u / c : 0), n }'
