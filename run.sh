@@ -64,17 +64,18 @@ else
   echo "the live demo wrote no picture" >&2
 fi
 echo
+echo "### two teammates in one room (tovra-room on loopback, two Wine sessions): out/room.png"
+rm -f out/room.png
+if bash tests/wine/room_scenarios.sh build/windows/tovra.exe "$PWD/out/room.png"; then
+  echo "wrote out/room.png: left A's screen (its game with the cue B's hint raised, under its panel with B's"
+  echo "candidates), right B's screen (its panel with A's candidates)"
+else
+  echo "the room scenario failed; see above" >&2
+fi
+echo
 echo "Files are in out/."
 if [ -n "$user_display" ]; then
   echo "Opening the live panel in screenshot test mode on $user_display (close it with its × or the tray menu)."
   DISPLAY="$user_display" wine build/windows/tovra.exe --image "Z:${PWD//\//\\}\\${sample//\//\\}" &
   trap - EXIT
-fi
-echo
-echo "### two teammates in one room (tovra-room on loopback, two Wine sessions): out/room.png"
-if bash tests/wine/room_scenarios.sh build/windows/tovra.exe "$PWD/out/room.png"; then
-  echo "wrote out/room.png: left A's screen (its game with the cue B's hint raised, its panel with B's candidates),"
-  echo "right B's screen (its panel with A's candidates)"
-else
-  echo "the room scenario failed; see above" >&2
 fi

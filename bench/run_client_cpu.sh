@@ -23,7 +23,6 @@ done
 source "$here/tests/wine/wine_env.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 noise=$(python3 -c "print($mib * 0.75)")
 hz=$(getconf CLK_TCK)
 localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"

@@ -57,15 +57,3 @@ if(WIN32 AND TARGET gtest_main)
   tovra_warnings(tovra_capture_win32_tests)
   add_test(NAME capture_win32_desktop COMMAND tovra_capture_win32_tests)
 endif()
-
-if(WIN32 AND TARGET gtest_main)
-  # Two clients in one room against the native tovra-room, beside two fake games.
-  if(TARGET fake_game)
-    add_test(NAME wine_room_scenarios
-      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_scenarios.sh $<TARGET_FILE:tovra>)
-    set_tests_properties(wine_room_scenarios PROPERTIES TIMEOUT 400)
-  endif()
-  # tests/wine/room_dialog_scenarios.sh (one client's dialog against tovra-room and a
-  # garbage server) joins ctest once its typed code reaches the edit control under
-  # bare Xvfb; today xdotool's typing does not (its clicks and Esc do).
-endif()

@@ -11,5 +11,13 @@ if(WIN32)
     add_test(NAME wine_live_scenarios
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/live_scenarios.sh $<TARGET_FILE:tovra>)
     set_tests_properties(wine_live_scenarios PROPERTIES TIMEOUT 400)
+    # Two clients in one room against the native tovra-room, beside two fake games.
+    add_test(NAME wine_room_scenarios
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_scenarios.sh $<TARGET_FILE:tovra>)
+    set_tests_properties(wine_room_scenarios PROPERTIES TIMEOUT 300)
+    # One client's room dialog against tovra-room and a server that answers garbage.
+    add_test(NAME wine_room_dialog_scenarios
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/room_dialog_scenarios.sh $<TARGET_FILE:tovra>)
+    set_tests_properties(wine_room_dialog_scenarios PROPERTIES TIMEOUT 200)
   endif()
 endif()

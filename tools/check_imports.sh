@@ -8,6 +8,9 @@
 #
 # Exit 0 clean, 1 a forbidden name was found, 2 the exe or the list is unreadable.
 set -euo pipefail
+# objdump's report is read by its English words; a Chinese session (as the Wine
+# tests set up) would translate them.
+export LC_ALL=C
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exe="${1:-$root/build/windows/tovra.exe}"
 list="${2:-$root/tools/forbidden_imports.txt}"

@@ -93,7 +93,6 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   monitor_.Start();
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   SetTimer(window_, kMainTimer, 150, nullptr);
-  SetTimer(window_, kAnimationTimer, 33, nullptr);
   Log("start", L"panel open, log worker and timers running");
 
   if (RunCommandLineActions(state_, *this, form, ParseGameSession)) {

@@ -97,7 +97,12 @@ void Shell::Paint() {
     RECT client{};
     GetClientRect(window_, &client);
     const int w = client.right, h = client.bottom;
-    win32::DibCanvas buffer(dc, w, h);
+    if (!paintBuffer_ || !paintBuffer_->Ok() || paintBufferWidth_ != w || paintBufferHeight_ != h) {
+      paintBuffer_ = std::make_unique<win32::DibCanvas>(dc, w, h);
+      paintBufferWidth_ = w;
+      paintBufferHeight_ = h;
+    }
+    win32::DibCanvas& buffer = *paintBuffer_;
     if (buffer.Ok()) {
       PaintInto(buffer.Dc(), w, h);
       for (HWND box : {rerollCheckbox_, skinCheckbox_}) {
@@ -162,6 +167,17 @@ void Shell::OnTimer(WPARAM id) {
       if (!room.statusText.empty()) Log("room", Utf8ToWide(room.statusText));
     }
     RoomStatusChanged();
+    // The colour bar is all the fast timer moves; with no bar to move it is
+    // off, so an idle panel wakes for the main tick alone.
+    const bool animate = !AnimationTickStrips(state_, IsIconic(window_) != FALSE).empty();
+    if (animate != animationTimerOn_) {
+      animationTimerOn_ = animate;
+      if (animate) {
+        SetTimer(window_, kAnimationTimer, 33, nullptr);
+      } else {
+        KillTimer(window_, kAnimationTimer);
+      }
+    }
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
       const RECT r{strip.left, strip.top, strip.right, strip.bottom};

@@ -97,6 +97,11 @@ class Shell final : public PanelCommands, public CalibrationHost {
   SessionRoomPort roomPort_{room_};
   IniSettingsStore store_;
   PanelPaintCache paintCache_;
+  // The paint buffer lives from paint to paint while the panel keeps its size:
+  // a fresh one for each of the animation's strips would cost new pages each time.
+  std::unique_ptr<win32::DibCanvas> paintBuffer_;
+  int paintBufferWidth_ = 0, paintBufferHeight_ = 0;
+  bool animationTimerOn_ = false;
   Win32WindowSystem windows_;
   // Declared before the windows that use them, so they go last.
   win32::UniqueIcon largeIcon_;

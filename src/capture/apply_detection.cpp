@@ -1,5 +1,7 @@
 #include "capture/apply_detection.h"
 
+#include <algorithm>
+
 #include "state/state_rules.h"
 #include "capture/frame_hash.h"
 #include "detect/image_codec.h"
@@ -7,11 +9,30 @@
 
 namespace tovra {
 
+namespace {
+
+// The outer eighth of each side does not count: there the cue's frame around a
+// neighbouring cell can reach in, and the cue must not make itself stale.
+uint64_t InnerCropHash(const SlotImage& slot) {
+  const int32_t insetX = slot.width / 8, insetY = slot.height / 8;
+  const int32_t w = slot.width - 2 * insetX, h = slot.height - 2 * insetY;
+  if (w <= 0 || h <= 0 || slot.pixels.size() != static_cast<size_t>(slot.width) * static_cast<size_t>(slot.height)) {
+    return FrameHash(PixelImage{});
+  }
+  std::vector<uint32_t> inner(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const auto from = slot.pixels.begin() + static_cast<ptrdiff_t>(y + insetY) * slot.width + insetX;
+    std::copy_n(from, w, inner.begin() + static_cast<ptrdiff_t>(y) * w);
+  }
+  return FrameHash(w, h, inner.data());
+}
+
+}  // namespace
+
 std::wstring CandidateSignature(const DetectionResult& result) {
   std::wstring signature;
   for (const SlotImage& slot : result.slots) {
-    signature += std::to_wstring(slot.slot) + L":" +
-                 std::to_wstring(FrameHash(slot.width, slot.height, slot.pixels.data())) + L";";
+    signature += std::to_wstring(slot.slot) + L":" + std::to_wstring(InnerCropHash(slot)) + L";";
   }
   return signature;
 }

@@ -7,7 +7,7 @@
 
 namespace tovra {
 
-// "0:123;4:456;" — the slots and the hashes of their crops.
+// "0:123;4:456;" — the slots and the hashes of their crops without the crops' outer edges.
 std::wstring CandidateSignature(const DetectionResult& result);
 
 // The single place where a detection becomes the local candidates.

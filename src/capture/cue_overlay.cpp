@@ -31,12 +31,21 @@ CuePlacement DecideCue(const AppState& state, const CueWindowFacts& f) {
       f.clientHeight <= 0) {
     return hidden;
   }
+  const std::optional<CueRing> ring = CueRingOnScreen(
+      state, ScreenRect{f.clientLeft, f.clientTop, f.clientLeft + f.clientWidth, f.clientTop + f.clientHeight});
+  if (!ring) return hidden;
+  return CuePlacement{true, ring->outer.left, ring->outer.top, ring->outer.Width(), ring->outer.Height()};
+}
+
+std::optional<CueRing> CueRingOnScreen(const AppState& state, const ScreenRect& client) {
   const int32_t cell = CueCell(state.cueTarget);
-  if (cell < 0) return hidden;
-  const CellRectangle r = CellRect(f.clientWidth, f.clientHeight, cell, state.currentGrid);
+  if (cell < 0) return std::nullopt;
+  const CellRectangle r = CellRect(client.Width(), client.Height(), cell, state.currentGrid);
   const int32_t m = static_cast<int32_t>(std::lround(7 * state.uiScale));
-  return CuePlacement{true, f.clientLeft + r.left - m, f.clientTop + r.top - m, r.right - r.left + 2 * m,
-                      r.bottom - r.top + 2 * m};
+  CueRing ring;
+  ring.cell = ScreenRect{client.left + r.left, client.top + r.top, client.left + r.right, client.top + r.bottom};
+  ring.outer = ScreenRect{ring.cell.left - m, ring.cell.top - m, ring.cell.right + m, ring.cell.bottom + m};
+  return ring;
 }
 
 CueWindowFacts GatherCueFacts(const AppState& state, CueWindow& cue, WindowSystem& windows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "capture/window_system.h"
 #include "state/app_state.h"
@@ -28,6 +29,16 @@ struct CuePlacement {
 // The command-card cell a cue target marks: 0-7, 8 (random), 9 (reroll),
 // 10 (skin); -1 for no cell.
 int32_t CueCell(int32_t cueTarget);
+
+// Where the cue's frame lies on the screen: the margin of round(7 x uiScale)
+// pixels around the marked cell, between `outer` and `cell`.
+struct CueRing {
+  ScreenRect outer;
+  ScreenRect cell;
+};
+
+// None when the target marks no cell.
+std::optional<CueRing> CueRingOnScreen(const AppState& state, const ScreenRect& client);
 
 // Whether the cue is shown and where; the caller shows, moves or hides the
 // window and sets cueVisible accordingly.

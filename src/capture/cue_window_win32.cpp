@@ -49,7 +49,8 @@ void Win32CueWindow::ShowCueAt(const CuePlacement& place) {
 }
 
 void Win32CueWindow::HideCue() {
-  if (window_ != nullptr) ShowWindow(window_, SW_HIDE);
+  // Called on every tick without a cue: a hidden window is left alone.
+  if (window_ != nullptr && IsWindowVisible(window_)) ShowWindow(window_, SW_HIDE);
 }
 
 void Win32CueWindow::Paint() {

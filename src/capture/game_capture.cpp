@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capture/apply_detection.h"
+#include "capture/cue_overlay.h"
 #include "capture/frame_hash.h"
 #include "detect/slot_detection.h"
 #include "state/state_rules.h"
@@ -29,6 +30,20 @@ int32_t RoundHalfAway(double v) {
 void HideCue(AppState& state, PanelHost& host) {
   host.HideCue();
   state.cueVisible = false;
+}
+
+// The screen copy includes our own cue. Its pulsing frame would keep the
+// picture from ever holding still, and it reaches into the neighbouring cells
+// where the rows sit closer than the cue's margin; blanking the margin it
+// lies in leaves the capture with the game alone.
+void BlankCueRing(PixelImage& image, const ScreenRect& area, const CueRing& ring) {
+  const ScreenRect band = Intersect(ring.outer, area);
+  for (int32_t y = band.top; y < band.bottom; ++y) {
+    uint32_t* row = image.pixels.data() + static_cast<size_t>(y - area.top) * static_cast<size_t>(image.width);
+    for (int32_t x = band.left; x < band.right; ++x) {
+      if (!ring.cell.Contains(x, y)) row[x - area.left] = 0;
+    }
+  }
 }
 
 }  // namespace
@@ -133,10 +148,13 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     SetStatus(state, host, L"浮窗挡住了采样区域", L"拖动浮窗标题，移开右下角命令栏。", false);
     return;
   }
-  const PixelImage image = CaptureScreenRect(windows, area);
+  PixelImage image = CaptureScreenRect(windows, area);
   if (!image.IsValid()) {
     SetStatus(state, host, L"截图失败", L"请使用窗口或无边框模式，并检查 Windows 截图权限。", false);
     return;
+  }
+  if (state.cueVisible) {
+    if (const std::optional<CueRing> ring = CueRingOnScreen(state, *client)) BlankCueRing(image, area, *ring);
   }
 
   const uint64_t hash = FrameHash(image);
@@ -150,18 +168,10 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     if (!force) return;
   }
 
-  // The grid's fractions refer to the whole client area, so the capture goes
-  // back to its place on a client-sized canvas.
-  PixelImage canvas;
-  canvas.width = client->Width();
-  canvas.height = client->Height();
-  canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
-  const int32_t dx = area.left - client->left, dy = area.top - client->top;
-  for (int32_t y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.begin() + static_cast<ptrdiff_t>(y) * image.width, image.width,
-                canvas.pixels.begin() + static_cast<ptrdiff_t>(y + dy) * canvas.width + dx);
-  }
-  DetectionResult result = DetectSlots(canvas, state.currentGrid);
+  // The grid's fractions refer to the whole client area, so the capture is
+  // judged at its place on a client-sized black canvas.
+  DetectionResult result = DetectSlotsPlaced(image, client->Width(), client->Height(), area.left - client->left,
+                                             area.top - client->top, state.currentGrid);
   if (result.slots.empty()) {
     HideCue(state, host);
     state.currentDetection.slots.clear();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/recording_host_test_support.h"
+#include "capture/cue_overlay.h"
+#include "capture/frame_hash.h"
 #include "capture/fake_window_system_test_support.h"
 #include "scene/game_scene.h"
 #include "testing/test_images.h"
@@ -303,6 +305,79 @@ TEST(CaptureTick, CanvasKeepsTheGridFractionsOnAnOffsetClient) {
   EXPECT_EQ(s.width, cell.right - cell.left);
   EXPECT_EQ(s.pixels[0], rig.desk.screen.pixels[static_cast<size_t>(120 + cell.top) * rig.desk.screen.width +
                                                 static_cast<size_t>(250 + cell.left)]);
+}
+
+// The screen copy includes layered windows, so our own pulsing cue is in every
+// capture: its frame must neither count as a changing picture nor, where it
+// reaches into a neighbouring cell (the rows are 4 pixels apart at 1080p, the
+// margin is 7), make the candidates look new and drop the cue.
+struct CueOnScreen {
+  LiveRig rig;
+  PixelImage clean;
+  CueRing ring;
+  ScreenRect area = CaptureArea({0, 0, 1920, 1080}, kDefaultGrid);
+  explicit CueOnScreen(int32_t target) {
+    rig.Tick();
+    rig.Tick();
+    rig.state.cueTarget = target;
+    rig.state.cueVisible = true;
+    ring = *CueRingOnScreen(rig.state, {0, 0, 1920, 1080});
+    clean = rig.desk.screen;
+  }
+  // As the window paints it: a 3-pixel frame 1 pixel inside its edges.
+  void Draw(uint32_t colour) {
+    rig.desk.screen = clean;
+    const ScreenRect o = ring.outer;
+    for (int32_t y = o.top + 1; y < o.bottom - 1; ++y) {
+      for (int32_t x = o.left + 1; x < o.right - 1; ++x) {
+        if (x < o.left + 4 || x >= o.right - 4 || y < o.top + 4 || y >= o.bottom - 4) {
+          rig.desk.screen.pixels[static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)] = colour;
+        }
+      }
+    }
+  }
+  bool PulseIsSampled() {
+    Draw(0xFF37FF5Au);
+    const uint64_t bright = FrameHash(CaptureScreenRect(rig.desk, area));
+    Draw(0xFF378F5Au);
+    return bright != FrameHash(CaptureScreenRect(rig.desk, area));
+  }
+  std::vector<int> DetectionsWhilePulsing(int ticks) {
+    std::vector<int> on;
+    for (int tick = 1; tick <= ticks; ++tick) {
+      Draw(tick % 2 ? 0xFF37FF5Au : 0xFF378F5Au);
+      const uint64_t before = rig.state.lastDetectionTick;
+      rig.host.now = 2000 + static_cast<uint64_t>(tick);
+      rig.Tick();
+      if (rig.state.lastDetectionTick != before) on.push_back(tick);
+    }
+    return on;
+  }
+};
+
+TEST(CaptureTick, OurOwnCueReachingIntoANeighbourDoesNotDropItself) {
+  CueOnScreen cue(1);
+  ASSERT_EQ(cue.rig.Slots(), (std::vector<int32_t>{0, 1, 2, 5}));
+  ASSERT_GT(cue.ring.outer.bottom - 1, CellRect(1920, 1080, 5, kDefaultGrid).top) << "the frame reaches cell 5";
+  EXPECT_EQ(cue.DetectionsWhilePulsing(25), (std::vector<int>{2, 21}));
+  EXPECT_EQ(cue.rig.state.cueTarget, 1) << "unchanged candidates keep the cue";
+  EXPECT_EQ(cue.rig.Slots(), (std::vector<int32_t>{0, 1, 2, 5}));
+
+  cue.rig.Show({0, 1, 3, 5});
+  cue.clean = cue.rig.desk.screen;
+  cue.DetectionsWhilePulsing(2);
+  EXPECT_EQ(cue.rig.state.cueTarget, -1) << "new candidates still drop it";
+}
+
+TEST(CaptureTick, OurOwnPulsingCueIsNotAChangingPicture) {
+  int32_t sampled = -1;
+  for (int32_t target = 0; target <= 7 && sampled < 0; ++target) {
+    if (CueOnScreen(target).PulseIsSampled()) sampled = target;
+  }
+  ASSERT_GE(sampled, 0) << "no cue position whose frame the picture hash sees";
+  CueOnScreen cue(sampled);
+  EXPECT_EQ(cue.DetectionsWhilePulsing(25), (std::vector<int>{2, 21})) << "cue on cell " << sampled;
+  EXPECT_EQ(cue.rig.state.cueTarget, sampled);
 }
 
 }  // namespace

@@ -56,10 +56,18 @@ std::optional<ScreenRect> Win32WindowSystem::ClientRectOnScreen(WindowId window)
 PixelImage Win32WindowSystem::CaptureScreen(const ScreenRect& area) {
   win32::WindowDc screen(nullptr);
   if (!screen) return PixelImage{};
-  win32::DibCanvas copy(screen.Get(), area.Width(), area.Height());
-  if (!copy.Ok()) return PixelImage{};
+  if (!capture_ || !capture_->Ok() || captureWidth_ != area.Width() || captureHeight_ != area.Height()) {
+    capture_.reset();
+    auto canvas = std::make_unique<win32::DibCanvas>(screen.Get(), area.Width(), area.Height());
+    if (!canvas->Ok()) return PixelImage{};
+    capture_ = std::move(canvas);
+    captureWidth_ = area.Width();
+    captureHeight_ = area.Height();
+  }
   // CAPTUREBLT includes layered windows, as the player sees the screen.
-  if (!BitBlt(copy.Dc(), 0, 0, area.Width(), area.Height(), screen.Get(), area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+  if (!BitBlt(capture_->Dc(), 0, 0, area.Width(), area.Height(), screen.Get(), area.left, area.top,
+              SRCCOPY | CAPTUREBLT)) {
+    capture_.reset();  // a failed copy may mean a changed display: start afresh next time
     return PixelImage{};
   }
   GdiFlush();
@@ -67,7 +75,7 @@ PixelImage Win32WindowSystem::CaptureScreen(const ScreenRect& area) {
   image.width = area.Width();
   image.height = area.Height();
   image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  std::memcpy(image.pixels.data(), copy.Bits(), image.pixels.size() * sizeof(uint32_t));
+  std::memcpy(image.pixels.data(), capture_->Bits(), image.pixels.size() * sizeof(uint32_t));
   return image;
 }
 

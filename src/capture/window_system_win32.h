@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "capture/window_system.h"
+#include "win32/gdi_handles.h"
 
 namespace tovra {
 
@@ -32,6 +35,10 @@ class Win32WindowSystem final : public WindowSystem {
 
  private:
   HWND panel_ = nullptr;
+  // Kept from tick to tick while the capture keeps its size: a new section
+  // each tick costs fresh pages, which is most of an idle tick's work.
+  std::unique_ptr<win32::DibCanvas> capture_;
+  int32_t captureWidth_ = 0, captureHeight_ = 0;
 };
 
 }  // namespace tovra

@@ -16,6 +16,10 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// PNG and BMP only: JPEG has its own decoder above, and stb's would still take
+// a JPEG behind fill bytes; none of its other formats is a game screenshot.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #define STBI_FAILURE_USERMSG
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

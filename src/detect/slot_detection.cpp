@@ -36,24 +36,34 @@ bool HoldsPortrait(const std::vector<uint32_t>& crop, int32_t w, int32_t h) {
 }  // namespace
 
 DetectionResult DetectSlots(const PixelImage& image, const GridGeometry& grid) {
+  return DetectSlotsPlaced(image, image.width, image.height, 0, 0, grid);
+}
+
+DetectionResult DetectSlotsPlaced(const PixelImage& image, int32_t canvasWidth, int32_t canvasHeight, int32_t offsetX,
+                                  int32_t offsetY, const GridGeometry& grid) {
   DetectionResult result;
   const auto start = std::chrono::steady_clock::now();
-  const bool valid = image.IsValid();
+  const bool valid = image.IsValid() && canvasWidth > 0 && canvasHeight > 0;
   for (int32_t i = 0; i < 8; ++i) {
-    const CellRectangle r = CellRect(image.width, image.height, i, grid);
+    const CellRectangle r = CellRect(canvasWidth, canvasHeight, i, grid);
     const int64_t w = static_cast<int64_t>(r.right) - r.left;
     const int64_t h = static_cast<int64_t>(r.bottom) - r.top;
-    if (!valid || r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.left + w > image.width || r.top + h > image.height) {
+    if (!valid || r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.left + w > canvasWidth || r.top + h > canvasHeight) {
       continue;
     }
     SlotImage cell;
     cell.slot = i;
     cell.width = static_cast<int32_t>(w);
     cell.height = static_cast<int32_t>(h);
-    cell.pixels.resize(static_cast<size_t>(w * h));
-    for (int64_t y = 0; y < h; ++y) {
-      const uint32_t* src = image.pixels.data() + static_cast<size_t>((r.top + y) * image.width + r.left);
-      std::copy(src, src + w, cell.pixels.data() + static_cast<size_t>(y * w));
+    cell.pixels.assign(static_cast<size_t>(w * h), 0);
+    // The part of the cell the image covers; the rest stays canvas black.
+    const int64_t fromX = std::max<int64_t>(r.left, offsetX);
+    const int64_t toX = std::min<int64_t>(r.left + w, static_cast<int64_t>(offsetX) + image.width);
+    for (int64_t y = 0; y < h && fromX < toX; ++y) {
+      const int64_t imageY = r.top + y - offsetY;
+      if (imageY < 0 || imageY >= image.height) continue;
+      const uint32_t* src = image.pixels.data() + static_cast<size_t>(imageY * image.width + (fromX - offsetX));
+      std::copy(src, src + (toX - fromX), cell.pixels.data() + static_cast<size_t>(y * w + (fromX - r.left)));
     }
     if (HoldsPortrait(cell.pixels, cell.width, cell.height)) result.slots.push_back(std::move(cell));
   }

@@ -25,4 +25,10 @@ struct DetectionResult {
 // Cells that stick out of the image are skipped, never clipped.
 DetectionResult DetectSlots(const PixelImage& image, const GridGeometry& grid);
 
+// The same on a black canvas of canvasWidth x canvasHeight with `image` at
+// (offsetX, offsetY): a capture of part of the game judged by the fractions of
+// its whole client area, without building the canvas.
+DetectionResult DetectSlotsPlaced(const PixelImage& image, int32_t canvasWidth, int32_t canvasHeight, int32_t offsetX,
+                                  int32_t offsetY, const GridGeometry& grid);
+
 }  // namespace tovra

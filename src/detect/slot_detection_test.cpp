@@ -125,5 +125,40 @@ TEST(DetectSlots, FindsPortraitsInAGameScene) {
   }
 }
 
+// A part of the scene placed on a black canvas: the same slots and pixels as
+// building that canvas, including cells the part covers only in part.
+TEST(DetectSlots, PlacedPartMatchesTheBuiltCanvas) {
+  PixelImage portrait{64, 64, std::vector<uint32_t>(64 * 64)};
+  for (int i = 0; i < 64 * 64; ++i) portrait.pixels[static_cast<size_t>(i)] = 0xFF202020u | (i * 2654435761u);
+  tools::SceneOptions options;
+  options.portraitCells = {0, 1, 2, 3, 4, 5, 6, 7};
+  const PixelImage scene = tools::RenderGameScene(options, {&portrait});
+  struct Part {
+    int32_t left, top, right, bottom;
+  };
+  // The whole card; one cutting through cells 0 and 4 and above row 0; one
+  // ending inside cell 3's row; one below every cell; a 1-pixel one.
+  for (const Part part : {Part{1468, 837, 1904, 1080}, Part{1520, 860, 1920, 1080}, Part{1400, 800, 1800, 900},
+                          Part{0, 1070, 1920, 1080}, Part{1600, 900, 1601, 901}}) {
+    PixelImage piece{part.right - part.left, part.bottom - part.top, {}};
+    PixelImage canvas{1920, 1080, std::vector<uint32_t>(1920 * 1080, 0)};
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+      for (int32_t x = part.left; x < part.right; ++x) {
+        const uint32_t p = scene.pixels[static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)];
+        piece.pixels.push_back(p);
+        canvas.pixels[static_cast<size_t>(y) * 1920 + static_cast<size_t>(x)] = p;
+      }
+    }
+    const DetectionResult built = DetectSlots(canvas, kDefaultGrid);
+    const DetectionResult placed = DetectSlotsPlaced(piece, 1920, 1080, part.left, part.top, kDefaultGrid);
+    ASSERT_EQ(placed.slots.size(), built.slots.size()) << part.left << "," << part.top;
+    for (size_t i = 0; i < built.slots.size(); ++i) {
+      EXPECT_EQ(placed.slots[i].slot, built.slots[i].slot);
+      EXPECT_EQ(placed.slots[i].pixels, built.slots[i].pixels) << "slot " << built.slots[i].slot;
+    }
+  }
+  EXPECT_TRUE(DetectSlotsPlaced(PixelImage{}, 1920, 1080, 0, 0, kDefaultGrid).slots.empty());
+}
+
 }  // namespace
 }  // namespace tovra

@@ -135,7 +135,11 @@ TEST(PostRoomRequest, RoundTripAgainstTovraRoom) {
   EXPECT_TRUE(left.roomCode.empty());
   const RoomResponse stale = Exchange(
       EncodeRequest(RoomCommand::kSync, joined.roomCode, joined.memberToken, synced.revision, std::nullopt, {}));
-  EXPECT_NE(stale.message.find("过期"), std::string::npos);
+  EXPECT_NE(stale.status, 0u);
+  // The client drops its room on either word; the server says the same for a
+  // missing room and a bad token.
+  EXPECT_TRUE(stale.message.find("过期") != std::string::npos || stale.message.find("不存在") != std::string::npos)
+      << stale.message;
 }
 
 // The real worker on the real transport: connected within a few exchanges.

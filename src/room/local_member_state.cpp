@@ -17,6 +17,13 @@ bool Usable(const SlotImage& image) {
          image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 }
 
+// Teammates tell games apart by the session folder's name and the start key;
+// the rest of the local path (the Windows user name among it) stays home.
+std::wstring FolderName(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
 uint64_t MixBytes(uint64_t hash, const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) hash = FnvMix(hash, bytes[i]);
   return hash;
@@ -63,7 +70,7 @@ MemberState BuildLocalState(const LocalStateInputs& in) {
 
   MemberState state;
   state.userId = session.localUserId;
-  state.sessionKey = WideToUtf8(session.sessionFolder + L"|" + session.startKey);
+  state.sessionKey = WideToUtf8(FolderName(session.sessionFolder) + L"|" + session.startKey);
 
   std::set<uint64_t> ids;
   for (const SessionPlayer& p : session.players) {

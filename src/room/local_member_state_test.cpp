@@ -20,7 +20,7 @@ struct Fixture {
   LocalStateInputs in;
 
   Fixture() {
-    session.sessionFolder = L"W3L_17";
+    session.sessionFolder = L"C:\\Users\\小明\\AppData\\Roaming\\11Game\\bins\\log\\W3L_17";
     session.startKey = L"20240501203000";
     session.localUserId = 7;
     session.players = {Player(42, 1, 0, L"队友"), Player(7, 2, 0, L"本机玩家"), Player(42, 3, 0, L"重复")};
@@ -67,7 +67,7 @@ TEST(BuildLocalState, LocalPlayerSeatNameAndUserList) {
   f.session.players.push_back(Player(0, 4, 0, L"空"));
   const MemberState s = BuildLocalState(f.in);
   EXPECT_EQ(s.userId, 7u);
-  EXPECT_EQ(s.sessionKey, "W3L_17|20240501203000");
+  EXPECT_EQ(s.sessionKey, "W3L_17|20240501203000") << "only the folder's name leaves the machine";
   EXPECT_EQ(s.userIdList, "7,42,");
   EXPECT_EQ(s.slot, 2);
   EXPECT_EQ(s.team, 0);

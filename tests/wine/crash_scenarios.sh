@@ -11,7 +11,6 @@ test_exe="$(dirname "$exe")/tovra_test.exe"
 probe="$(dirname "$exe")/panel_probe.exe"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 shot="$root/assets/samples/hero_select_1280x720.bmp"
 localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
 [ -n "$localappdata" ] || { echo "no AppData/Local in the prefix" >&2; exit 1; }

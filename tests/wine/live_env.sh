@@ -17,7 +17,6 @@ if [ ! -f "$WINEPREFIX/.tovra-live-desktop" ]; then
   touch "$WINEPREFIX/.tovra-live-desktop"
 fi
 
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 # The probe's C runtime writes text-mode lines ending in CR LF.
 probe() {
   wine "$LIVE_BIN/panel_probe.exe" "$@" 2>/dev/null | tr -d '\r'
@@ -84,16 +83,6 @@ live_bring_up() {  # IMAGE
   await 30 probe rect panel >/dev/null || { echo "tovra.exe showed no panel" >&2; return 1; }
 }
 
-# await SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
-await() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" && return 0
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 
 status_title() { probe status | head -n 1; }
 status_is() { [ "$(status_title)" = "$1" ]; }

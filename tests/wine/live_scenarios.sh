@@ -108,11 +108,12 @@ if await 5 probe rect cue >/dev/null; then
   IFS=, read -r l t r b <<<"$(cell 1920 1080 1)"
   want="$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
   [ "$(probe rect cue)" = "$want" ] || fail "cue at $(probe rect cue), wanted $want"
-  # The frame's pixels are not checked here: under load Wine puts a newly
-  # shown colour-keyed layered window on the X screen late or not within any
-  # bound we can afford (its place shows the game's pixels), so a grab cannot
-  # tell a wrong frame from a slow one.
-  # The pulse colours and the placement are checked natively (cue_overlay_test.cpp).
+  # The frame reaches the screen with the window's first paint; it must stay
+  # there through the captures that follow, which see it too.
+  cue_on_screen() { grab "$work/cue-grab.png" && pixels cue "$work/cue-grab.png" "$work/b.png" $want 2>"$work/cue.err"; }
+  await 8 cue_on_screen || { cat "$work/cue.err" >&2; fail "the cue as seen on the screen"; }
+  sleep 4
+  cue_on_screen || { cat "$work/cue.err" >&2; fail "the cue did not stay through the next captures"; }
 else
   fail "a click on candidate 1 shows no cue"
 fi
@@ -173,6 +174,9 @@ fi
 IFS=, read -r l0 t0 _ _ <<<"$(cell 1600 900 0)"
 IFS=, read -r _ _ r7 b7 <<<"$(cell 1600 900 7)"
 menu_item 1
+# Right after Esc the panel is shown again, but Wine may not route the first
+# click to it yet on a busy machine; a second try tells that from a fault.
+await 5 probe rect calibration >/dev/null || menu_item 1
 if await 5 probe rect calibration >/dev/null; then
   drag "$l0" "$t0" "$r7" "$b7"
   await 5 eval '! probe rect calibration >/dev/null' || fail "the overlay stayed after the drag"

@@ -18,7 +18,11 @@
 //                               repaint, all synchronous; prints the GDI count every
 //                               1000 cycles and the status at the end
 //   panel_probe room-dialog | room-info | room-code | room-rect ID | room-command ID
+//   panel_probe room-watch MS   prints "watching", then every change of the room
+//                               dialog's information text during MS milliseconds
 //   panel_probe panel-rect | status | room-status | enabled | clipboard
+//   panel_probe watch MS        prints "watching", then during MS milliseconds
+//                               "MS1970 status=ROOMSTATUS cue=l,t,r,b|-" at every change
 //     (-info, -code, -status print UTF-8 text; -rect prints "left top right bottom" on the screen)
 // Exit code 0 means yes / done, 1 no, 2 no such window.
 #include <windows.h>
@@ -106,11 +110,19 @@ void PrintUtf8(const wchar_t* text) {
   std::fputs(utf8, stdout);
 }
 
+// GetWindowTextW on another process's window reads only the caption the window
+// was created or last retitled with: an edit box's typed text is not there.
+// WM_GETTEXT asks the control itself.
+std::wstring ControlText(HWND window) {
+  wchar_t text[2048] = L"";
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, &copied);
+  return text;
+}
+
 int PrintText(HWND window) {
   if (window == nullptr) return 2;
-  wchar_t text[2048] = L"";
-  GetWindowTextW(window, text, 2048);
-  PrintUtf8(text);
+  PrintUtf8(ControlText(window));
   return 0;
 }
 
@@ -148,6 +160,26 @@ int RoomDialog(const wchar_t* command, int argc, wchar_t** argv) {
   if (std::wcscmp(command, L"room-command") == 0 && argc >= 3) {
     return PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(_wtoi(argv[2])), 0) ? 0 : 1;
   }
+  if (std::wcscmp(command, L"room-watch") == 0 && argc >= 3) {
+    // A transient text lasts one 300 ms refresh, less than it takes Wine to
+    // start a probe: one probe watches from inside the session instead.
+    HWND info = nullptr;
+    EnumChildWindows(dialog, FindInfoLabel, reinterpret_cast<LPARAM>(&info));
+    std::puts("watching");
+    std::fflush(stdout);
+    std::wstring last = L"\x1";
+    const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));
+    while (static_cast<LONG>(until - GetTickCount()) > 0 && IsWindow(info)) {
+      const std::wstring text = ControlText(info);
+      if (last != text) {
+        last = text;
+        PrintUtf8(last + L"\n");
+        std::fflush(stdout);
+      }
+      Sleep(10);
+    }
+    return 0;
+  }
   return 0;
 }
 
@@ -171,7 +203,7 @@ int main() {
   }
   if (std::wcscmp(command, L"room-dialog") == 0 || std::wcscmp(command, L"room-info") == 0 ||
       std::wcscmp(command, L"room-code") == 0 || std::wcscmp(command, L"room-rect") == 0 ||
-      std::wcscmp(command, L"room-command") == 0) {
+      std::wcscmp(command, L"room-command") == 0 || std::wcscmp(command, L"room-watch") == 0) {
     return RoomDialog(command, argc, argv);
   }
   if (std::wcscmp(command, L"clipboard") == 0) {
@@ -247,6 +279,38 @@ int main() {
     }
     std::printf("cycle %ld gdi %ld\n", cycles, GdiObjectCount(panel));
     PrintUtf8(L"status " + StatusText(panel) + L"\n");
+    return 0;
+  }
+  if (std::wcscmp(command, L"watch") == 0 && argc >= 3) {
+    // What a teammate's hint changes on this machine, timed from inside the
+    // session: every change of the room status line or of the cue window, each
+    // with the wall clock in milliseconds since 1970 (Wine's clock is the host's).
+    std::puts("watching");
+    std::fflush(stdout);
+    std::wstring last = L"\x1";
+    const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));
+    while (static_cast<LONG>(until - GetTickCount()) > 0 && IsWindow(panel)) {
+      std::wstring now = L"status=" + ControlText(GetDlgItem(panel, 4204)) + L" cue=";
+      HWND cue = FindNamed(L"cue");
+      RECT r{};
+      if (cue != nullptr && IsWindowVisible(cue) && GetWindowRect(cue, &r)) {
+        now += std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+               std::to_wstring(r.bottom);
+      } else {
+        now += L"-";
+      }
+      if (now != last) {
+        last = now;
+        FILETIME ft{};
+        GetSystemTimeAsFileTime(&ft);
+        const uint64_t since1601 = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+        const uint64_t ms = since1601 / 10000 - 11644473600000ull;
+        std::printf("%llu ", static_cast<unsigned long long>(ms));
+        PrintUtf8(now + L"\n");
+        std::fflush(stdout);
+      }
+      Sleep(10);
+    }
     return 0;
   }
   const wchar_t* what = command;

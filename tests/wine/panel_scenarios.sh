@@ -14,7 +14,6 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 
 "$native/make_screenshot" "$work/one-line.png" --cells 0,1 --portrait-color 2070D0
 "$native/make_screenshot" "$work/two-lines.png" --cells 0,1,5 --portrait-color 2070D0

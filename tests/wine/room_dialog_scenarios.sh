@@ -22,17 +22,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 probe() { wine "$probe_exe" "$@" 2>/dev/null; }
-await() {  # SECONDS COMMAND...
-  local deadline=$((SECONDS + $1))
-  shift
-  while :; do
-    "$@" && return 0
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 info() { probe room-info | tr -d '\r'; }
 info_is() { [ "$(info)" = "$1" ]; }
 info_has() { case "$(info)" in *"$1"*) return 0 ;; esac; return 1; }
@@ -98,9 +88,18 @@ if await 30 probe visible; then
   click_control 100
   xdotool type --delay 50 "abc 1234"
   await 3 test "$(probe room-code)" = "ABC 1234" || fail "typed '$(probe room-code)'"
+  # The refusal lasts until the next 300 ms refresh: a probe inside the session
+  # watches the text while the click lands.
+  probe room-watch 2500 >"$work/watch" &
+  watcher=$!
+  await 10 grep -q watching "$work/watch"
   click_control 101
-  await 1 info_is "请输入 8 位房间码。" || fail "seven characters after removing the space: '$(info)'"
-  await 2 info_is "先创建房间，再把房间码发给队友。" || fail "the hint did not give way: '$(info)'"
+  wait "$watcher"
+  tr -d '\r' <"$work/watch" >"$work/seen"
+  grep -qx "请输入 8 位房间码。" "$work/seen" || fail "seven characters after removing the space: $(tr '\n' '|' <"$work/seen")"
+  [ "$(tail -n 1 "$work/seen")" = "先创建房间，再把房间码发给队友。" ] || fail "the refusal did not give way: $(tr '\n' '|' <"$work/seen")"
+  info_is "先创建房间，再把房间码发给队友。" || fail "the hint did not give way: '$(info)'"
+  [ "$(probe room-code)" = "ABC 1234" ] || fail "a refused code was changed: '$(probe room-code)'"
   click_control 102
   await 10 info_has "已连接 · 点击队友头像发送选择提示" || fail "创建房间: '$(info)'"
   code="$(info | sed -n 's/^房间码：\([^ ]*\)   1 \/ 5 人$/\1/p')"

@@ -71,6 +71,20 @@ if [ ! -f "$WINEPREFIX/.tovra-ready" ]; then
   touch "$WINEPREFIX/.tovra-ready"
 fi
 
+# Helpers of the scripts that drive Wine programs.
+# zpath PATH: the Windows spelling of a Linux path, through Wine's Z: drive.
+zpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+# await SECONDS COMMAND...: polls the command every 0.2 s until it succeeds.
+await() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while :; do
+    "$@" && return 0
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
 # Stops our Xvfb and the prefix's wineserver; test.sh calls it on exit.
 tovra_wine_down() {
   wineserver -k >/dev/null 2>&1 || true
