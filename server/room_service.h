@@ -32,9 +32,10 @@ inline constexpr uint32_t kStatusRefused = 2;
 inline constexpr uint32_t kStatusFull = 4;
 inline constexpr uint32_t kStatusLimited = 5;
 
-// A member's last-seen time is written at most this often: a quiet Sync then
-// usually only reads. It is far below the active window, so a member that
-// keeps syncing never looks silent.
+// The store stamps a syncing member's last-seen time as it loads the room.
+// Where it could not (a room written before the store kept last-seen times
+// of its own), the commit writes it, at most this often. It is far below the
+// active window, so a member that keeps syncing never looks silent.
 inline constexpr uint64_t kSeenResolutionMs = 1000;
 
 struct ServiceSettings {
