@@ -68,6 +68,7 @@ std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
 struct RoomHttpServer::Impl {
   Impl(const ServerOptions& o, RoomService& s)
       : options(o), service(s), acceptor(ioc), sweepTimer(ioc), retryTimer(ioc), drainTimer(ioc), signals(ioc) {}
+  ~Impl() { FlushLog(); }
   // io_context outlives the I/O objects, and everything a session touches
   // (the counters, the registry, the TLS context) outlives the io_context,
   // whose destruction releases the sessions still held by pending handlers.
@@ -116,6 +117,28 @@ struct RoomHttpServer::Impl {
     std::lock_guard<std::mutex> lock(mutex);
     sessions.erase(session);
   }
+  // Request lines are gathered and written together once the handlers that are
+  // ready now have run: one write(2) per batch instead of one per request, and
+  // a line still appears as soon as the server is not busy.
+  void Log(std::string_view line) {
+    bool first = false, full = false;
+    {
+      std::lock_guard<std::mutex> lock(logMutex);
+      first = logLines.empty();
+      logLines.append(line);
+      full = logLines.size() >= 64 * 1024;
+    }
+    if (full) return FlushLog();
+    if (first) net::post(ioc, [this] { FlushLog(); });
+  }
+  void FlushLog() {
+    std::string lines;
+    {
+      std::lock_guard<std::mutex> lock(logMutex);
+      lines.swap(logLines);
+    }
+    if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), stderr);
+  }
 
   ServerOptions options;
   RoomService& service;
@@ -126,6 +149,9 @@ struct RoomHttpServer::Impl {
   std::shared_ptr<ssl::context> tls;
   std::unordered_map<std::string, size_t> perAddress;
   std::unordered_map<const void*, std::function<void()>> sessions;
+  std::mutex logMutex;
+  std::string logLines;
+  tcp::endpoint acceptedPeer;  // of the accept in progress
   Clock::time_point drainDeadline;
   net::io_context ioc;
   tcp::acceptor acceptor;
@@ -138,7 +164,24 @@ struct RoomHttpServer::Impl {
 namespace {
 
 using Request = http::request<http::vector_body<uint8_t>>;
-using Response = http::response<http::vector_body<uint8_t>>;
+
+// An answer as it goes out. The body stays in pieces: a full member list
+// points into the stored states instead of copying 330 KB per answer.
+struct Response {
+  Response(http::status s, unsigned v) : status(s), version(v) {}
+  void set(http::field field, std::string_view value) {
+    const beast::string_view name = http::to_string(field);
+    fields.append(name.data(), name.size()).append(": ").append(value.data(), value.size()).append("\r\n");
+  }
+  unsigned result_int() const { return static_cast<unsigned>(status); }
+
+  http::status status;
+  unsigned version;
+  std::string contentType = "application/octet-stream";
+  std::string fields;  // further "Name: value" lines
+  SplicedResponse body;
+  std::vector<EncodedState> states;  // what the body's splices point into
+};
 
 // Request paths reach the log; keep them short and printable.
 std::string LoggablePath(std::string_view path) {
@@ -150,11 +193,23 @@ std::string LoggablePath(std::string_view path) {
 
 Response TextResponse(http::status status, unsigned version, std::string_view text) {
   Response res{status, version};
-  res.set(http::field::server, "tovra-room");
-  res.set(http::field::content_type, "text/plain; charset=utf-8");
-  res.body().assign(text.begin(), text.end());
-  res.prepare_payload();
+  res.contentType = "text/plain; charset=utf-8";
+  res.body.bytes.assign(text.begin(), text.end());
   return res;
+}
+
+// The status line and header, as Beast would write them for this keep-alive choice.
+std::string Head(const Response& res, bool keepAlive) {
+  const beast::string_view reason = http::obsolete_reason(res.status);
+  std::string head;
+  head.reserve(160 + res.fields.size());
+  head.append(res.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ").append(std::to_string(res.result_int())).append(" ");
+  head.append(reason.data(), reason.size()).append("\r\nServer: tovra-room\r\nContent-Type: ");
+  head.append(res.contentType).append("\r\n").append(res.fields);
+  head.append("Content-Length: ").append(std::to_string(res.body.Size())).append("\r\n");
+  if (res.version == 10 && keepAlive) head.append("Connection: keep-alive\r\n");
+  if (res.version != 10 && !keepAlive) head.append("Connection: close\r\n");
+  return head.append("\r\n");
 }
 
 // The address our proxy saw: the last entry of the last X-Forwarded-For
@@ -196,6 +251,11 @@ class Session {
     });
   }
   bool Idle() const { return reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0; }
+  // Nothing the client sent is left unread, so closing cannot reset the line under our answer.
+  bool NothingUnread() {
+    ErrorCode ec;
+    return readWhole_ && buffer_.size() == 0 && Lowest().socket().available(ec) == 0 && !ec;
+  }
 
  protected:
   Derived& Self() { return static_cast<Derived&>(*this); }
@@ -211,6 +271,7 @@ class Session {
   }
 
   void DoRead() {
+    readWhole_ = false;
     parser_.emplace();
     parser_->body_limit(kRequestBodyCap);
     parser_->header_limit(kHeaderCap);
@@ -231,6 +292,7 @@ class Session {
     }
     // Timeouts, resets, a client gone mid-request and a drained idle line: nothing to answer.
     if (ec) return;
+    readWhole_ = true;
     Handle(parser_->release());
   }
 
@@ -285,13 +347,11 @@ class Session {
       res = TextResponse(http::status::service_unavailable, version, "room store unavailable\n");
       res.set(http::field::retry_after, "1");
     } else {
-      res.set(http::field::server, "tovra-room");
-      res.set(http::field::content_type, "application/octet-stream");
-      res.body() = std::move(handled.body);
-      res.prepare_payload();
+      res.body = std::move(handled.body);
+      res.states = std::move(handled.states);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - log.t0).count();
-    server_.metrics.Request(handled.command, handled.reason, seconds, res.body().size());
+    server_.metrics.Request(handled.command, handled.reason, seconds, res.body.Size());
     Send(std::move(res), close, std::move(log));
   }
 
@@ -311,23 +371,34 @@ class Session {
     } catch (const std::exception&) {
     }
     Response res = TextResponse(http::status::ok, version, server_.metrics.Render(counts, server_.connections.load()));
-    res.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+    res.contentType = "text/plain; version=0.0.4; charset=utf-8";
     return res;
   }
 
   void Send(Response res, bool close, Log log) {
     close = close || server_.draining.load();
-    res.keep_alive(!close);
     if (server_.options.logRequests) {
       // Neither tokens nor states travel outside the body, and the body is never logged.
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - log.t0).count();
-      std::fprintf(stderr, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
-                   (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(log.method.size()),
-                   log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status,
-                   log.reason, ms);
+      char line[512];
+      const int n = std::snprintf(
+          line, sizeof line, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
+          (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(std::min<size_t>(log.method.size(), 32)),
+          log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status, log.reason, ms);
+      server_.Log(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
     }
-    response_ = std::make_shared<Response>(std::move(res));
-    serializer_.emplace(*response_);
+    response_ = std::make_unique<Response>(std::move(res));
+    head_ = Head(*response_, !close);
+    std::vector<net::const_buffer> pieces{net::buffer(head_)};
+    const SplicedResponse& body = response_->body;
+    size_t from = 0;
+    for (const auto& [at, state] : body.splices) {
+      pieces.push_back(net::buffer(body.bytes.data() + from, at - from));
+      pieces.push_back(net::buffer(*state));
+      from = at;
+    }
+    pieces.push_back(net::buffer(body.bytes.data() + from, body.bytes.size() - from));
+    unsent_.emplace(std::move(pieces));
     WriteSome(close);
   }
 
@@ -335,15 +406,16 @@ class Session {
   // that stopped reading, not one on a slow line.
   void WriteSome(bool close) {
     Lowest().expires_after(server_.options.writeIdleTimeout);
-    http::async_write_some(Self().Stream(), *serializer_,
-                           beast::bind_front_handler(&Session::OnWrite, Self().shared_from_this(), close));
+    Self().Stream().async_write_some(*unsent_,
+                                     beast::bind_front_handler(&Session::OnWrite, Self().shared_from_this(), close));
   }
 
-  void OnWrite(bool close, ErrorCode ec, size_t) {
+  void OnWrite(bool close, ErrorCode ec, size_t n) {
     if (ec) return;
-    if (!serializer_->is_done()) return WriteSome(close);
+    unsent_->consume(n);
+    if (beast::buffer_bytes(*unsent_) != 0) return WriteSome(close);
     ++served_;
-    serializer_.reset();
+    unsent_.reset();
     response_.reset();
     if (close || server_.draining.load()) return Self().Close();
     DoRead();
@@ -353,9 +425,11 @@ class Session {
   std::string peer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::vector_body<uint8_t>>> parser_;
-  std::shared_ptr<Response> response_;
-  std::optional<http::response_serializer<http::vector_body<uint8_t>>> serializer_;
+  std::unique_ptr<Response> response_;
+  std::string head_;
+  std::optional<beast::buffers_suffix<std::vector<net::const_buffer>>> unsent_;
   bool reading_ = false;
+  bool readWhole_ = false;  // the last request was read to its end, and no more of it waits
   uint64_t served_ = 0;
   std::optional<net::steady_timer> grace_;
 };
@@ -369,11 +443,17 @@ class PlainSession : public Session<PlainSession>, public std::enable_shared_fro
     DoRead();
   }
   beast::tcp_stream& Stream() { return stream_; }
-  // Half-closes, then reads and discards what the client still sends: closing
-  // with unread bytes would reset the connection and could destroy our answer
-  // (a 413 in particular) before the client has read it.
+  // Closing with unread bytes would reset the connection and could destroy
+  // our answer (a 413 in particular) before the client has read it. So unless
+  // the request was read whole, half-close, then read and discard what the
+  // client still sends. A socket closed with only our answer in it still
+  // delivers the answer, then its FIN.
   void Close() {
     ErrorCode ignored;
+    if (NothingUnread()) {
+      stream_.socket().close(ignored);
+      return;
+    }
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(std::chrono::seconds(1));
     Drain();
@@ -417,7 +497,10 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
 }  // namespace
 
 void RoomHttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](ErrorCode ec, tcp::socket socket) {
+  // One thread needs no strand per connection.
+  const net::any_io_executor executor =
+      options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
+  acceptor.async_accept(executor, acceptedPeer, [this](ErrorCode ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || draining.load()) return;
     if (ec) {
       // Out of descriptors and the like: back off instead of spinning.
@@ -428,7 +511,7 @@ void RoomHttpServer::Impl::Accept() {
       return;
     }
     ErrorCode peerError;
-    std::string peer = socket.remote_endpoint(peerError).address().to_string(peerError);
+    std::string peer = acceptedPeer.address().to_string(peerError);
     if (connections.fetch_add(1) >= options.maxConnections) {
       connections.fetch_sub(1);
       metrics.ConnectionRefused("total");
@@ -556,6 +639,7 @@ void RoomHttpServer::Run() {
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
   impl_->ioc.run();
   for (std::thread& t : extra) t.join();
+  impl_->FlushLog();
 }
 
 void RoomHttpServer::Stop() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "room_secrets.h"
+
 namespace tovra::server {
 
 MemoryRoomStore::MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks)
@@ -43,11 +45,19 @@ std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std:
   return out;
 }
 
-RoomStore::Loaded MemoryRoomStore::Load(const std::string& code) {
+RoomStore::Loaded MemoryRoomStore::Load(const std::string& code, const Seen& seen) {
   Loaded out;
   out.nowMs = clocks_.nowMs();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const Room* room = Live(code, out.nowMs)) {
+  if (Room* room = Live(code, out.nowMs)) {
+    for (StoredMember& m : room->record.members) {
+      if (m.id != seen.memberId) continue;
+      if (SecretsEqual(m.secret, seen.secret)) {
+        m.lastSeenMs = std::max(m.lastSeenMs, out.nowMs);
+        room->deadlineMs = out.nowMs + lifetimeMs_;
+      }
+      break;
+    }
     out.found = true;
     out.version = room->version;
     out.record = room->record;
@@ -66,9 +76,15 @@ std::optional<std::vector<EncodedState>> MemoryRoomStore::Commit(const std::stri
     return std::vector<EncodedState>{};
   }
   Room& room = it->second;
-  room.record = *change.record;
+  RoomRecord record = *change.record;
+  for (StoredMember& m : record.members) {
+    for (const StoredMember& stored : room.record.members) {
+      if (stored.id == m.id) m.lastSeenMs = std::max(m.lastSeenMs, stored.lastSeenMs);
+    }
+  }
+  room.record = std::move(record);
   ++room.version;
-  room.deadlineMs = nowMs + lifetimeMs_;
+  room.deadlineMs = std::max(room.deadlineMs, nowMs + lifetimeMs_);
   for (const std::string& id : change.dropStates) room.states.erase(id);
   for (const auto& [id, state] : change.putStates) room.states[id] = state;
   return StatesOf(room, wanted);

@@ -19,7 +19,7 @@ class MemoryRoomStore : public RoomStore {
   explicit MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks = {});
 
   uint64_t NowMs() override;
-  Loaded Load(const std::string& code) override;
+  Loaded Load(const std::string& code, const Seen& seen) override;
   std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
                                                   uint64_t nowMs, const std::vector<std::string>& wanted) override;
   std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,

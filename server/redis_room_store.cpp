@@ -3,6 +3,8 @@
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -23,12 +25,32 @@ constexpr char kClockLua[] =
     "  return tonumber(t[1]) * 1000000 + tonumber(t[2])\n"
     "end\n";
 
-// KEYS: room. ARGV: now. -> {now} or {now, version, record}
+// KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret.
+// -> {now} or {now, version, record, (member id, last seen)...}
+// Lua strings are interned, so == on the secret takes the same time whatever its bytes.
 constexpr char kLoadLua[] =
     "local now = clock(ARGV[1], 1000)\n"
-    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'm')\n"
+    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'm', 'i', 'k:' .. ARGV[4])\n"
     "if not r[1] or tonumber(r[2]) < now then return {now} end\n"
-    "return {now, tonumber(r[1]), r[3]}\n";
+    "if ARGV[4] ~= '' and r[5] and r[5] == ARGV[5] then\n"
+    "  redis.call('HSET', KEYS[1], 't:' .. ARGV[4], string.format('%.0f', now))\n"
+    "  local d = now + tonumber(ARGV[3])\n"
+    "  if d > tonumber(r[2]) then\n"
+    "    local ds = string.format('%.0f', d)\n"
+    "    redis.call('HSET', KEYS[1], 'd', ds)\n"
+    "    redis.call('PEXPIRE', KEYS[1], ARGV[3])\n"
+    "    redis.call('ZADD', KEYS[2], ds, ARGV[2])\n"
+    "  end\n"
+    "end\n"
+    "local out = {now, tonumber(r[1]), r[3]}\n"
+    "local ids, fields = {}, {}\n"
+    "for id in string.gmatch(r[4] or '', '%S+') do ids[#ids + 1] = id; fields[#fields + 1] = 't:' .. id end\n"
+    "if #fields == 0 then return out end\n"
+    "local seen = redis.call('HMGET', KEYS[1], unpack(fields))\n"
+    "for j, id in ipairs(ids) do\n"
+    "  if seen[j] then out[#out + 1] = id; out[#out + 1] = tonumber(seen[j]) end\n"
+    "end\n"
+    "return out\n";
 
 // Drops the live-room entries whose deadline has passed (their keys expire on their own).
 constexpr char kPruneLua[] =
@@ -39,8 +61,12 @@ constexpr char kPruneLua[] =
     "end\n";
 
 // KEYS: room, live rooms, member counts. ARGV: code, version, deadline, ttl,
-// record ('' deletes), member count, nPut, (id, state)..., nDrop, id..., nWant, id...
+// record ('' deletes), member count, (id, secret, last seen)..., nPut, (id, state)...,
+// nDrop, id..., nWant, id...
 // -> nil on a version conflict, else {new version, wanted states...}
+// Besides the record, each member has its secret (k:) and last-seen time (t:)
+// in fields of their own, and 'i' lists the members: the load script stamps
+// and reads them without decoding the record.
 constexpr char kCommitLua[] =
     "local v = tonumber(redis.call('HGET', KEYS[1], 'v'))\n"
     "if v ~= tonumber(ARGV[2]) then return false end\n"
@@ -48,27 +74,36 @@ constexpr char kCommitLua[] =
     "  redis.call('DEL', KEYS[1]); redis.call('ZREM', KEYS[2], ARGV[1]); redis.call('HDEL', KEYS[3], ARGV[1])\n"
     "  return {0}\n"
     "end\n"
-    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ARGV[3], 'm', ARGV[5])\n"
-    "local i = 8\n"
-    "for _ = 1, tonumber(ARGV[7]) do redis.call('HSET', KEYS[1], 's:' .. ARGV[i], ARGV[i + 1]); i = i + 2 end\n"
+    "local d = math.max(tonumber(redis.call('HGET', KEYS[1], 'd')) or 0, tonumber(ARGV[3]))\n"
+    "local ds = string.format('%.0f', d)\n"
+    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ds, 'm', ARGV[5])\n"
+    "local i = 7\n"
+    "local ids = {}\n"
+    "for _ = 1, tonumber(ARGV[6]) do\n"
+    "  local id = ARGV[i]\n"
+    "  ids[#ids + 1] = id\n"
+    "  local t = tonumber(redis.call('HGET', KEYS[1], 't:' .. id)) or 0\n"
+    "  if tonumber(ARGV[i + 2]) > t then redis.call('HSET', KEYS[1], 't:' .. id, ARGV[i + 2]) end\n"
+    "  redis.call('HSET', KEYS[1], 'k:' .. id, ARGV[i + 1])\n"
+    "  i = i + 3\n"
+    "end\n"
+    "redis.call('HSET', KEYS[1], 'i', table.concat(ids, ' '))\n"
     "local n = tonumber(ARGV[i]); i = i + 1\n"
-    "for _ = 1, n do redis.call('HDEL', KEYS[1], 's:' .. ARGV[i]); i = i + 1 end\n"
+    "for _ = 1, n do redis.call('HSET', KEYS[1], 's:' .. ARGV[i], ARGV[i + 1]); i = i + 2 end\n"
+    "n = tonumber(ARGV[i]); i = i + 1\n"
+    "for _ = 1, n do\n"
+    "  redis.call('HDEL', KEYS[1], 's:' .. ARGV[i], 't:' .. ARGV[i], 'k:' .. ARGV[i]); i = i + 1\n"
+    "end\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
-    "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
+    "redis.call('ZADD', KEYS[2], ds, ARGV[1])\n"
     "redis.call('HSET', KEYS[3], ARGV[1], ARGV[6])\n"
     "local out = {v + 1}\n"
     "n = tonumber(ARGV[i]); i = i + 1\n"
     "for _ = 1, n do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or ''; i = i + 1 end\n"
     "return out\n";
 
-// KEYS: room. ARGV: version, id... -> nil when the version moved, else {0, states...}
-constexpr char kReadLua[] =
-    "if tonumber(redis.call('HGET', KEYS[1], 'v')) ~= tonumber(ARGV[1]) then return false end\n"
-    "local out = {0}\n"
-    "for i = 2, #ARGV do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or '' end\n"
-    "return out\n";
-
-// KEYS: room, live rooms, member counts. ARGV: code, now, deadline, ttl, max rooms, record, member id, state.
+// KEYS: room, live rooms, member counts. ARGV: code, now, deadline, ttl, max rooms, record, member id, state,
+// secret.
 // -> 0 inserted, 1 code taken, 2 full
 constexpr char kInsertLua[] =
     "local d = redis.call('HGET', KEYS[1], 'd')\n"
@@ -78,7 +113,8 @@ constexpr char kInsertLua[] =
     "  if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then return 2 end\n"
     "end\n"
     "redis.call('DEL', KEYS[1])\n"
-    "redis.call('HSET', KEYS[1], 'v', 1, 'd', ARGV[3], 'm', ARGV[6], 's:' .. ARGV[7], ARGV[8])\n"
+    "redis.call('HSET', KEYS[1], 'v', 1, 'd', ARGV[3], 'm', ARGV[6], 's:' .. ARGV[7], ARGV[8], 'i', ARGV[7],\n"
+    "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2])\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
     "redis.call('HSET', KEYS[3], ARGV[1], 1)\n"
@@ -195,7 +231,7 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
 // Redis comes back.
 struct RedisRoomStore::Pool {
   explicit Pool(const RedisStoreOptions& o) : options(o) {
-    for (const char* body : {kLoadLua, kCommitLua, kReadLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
+    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
       scripts.push_back(MakeScript(body));
     }
   }
@@ -290,7 +326,7 @@ struct RedisRoomStore::Pool {
 };
 
 namespace {
-enum ScriptId { kLoad, kCommit, kRead, kInsert, kHint, kCounts, kNow };
+enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow };
 }
 
 RedisRoomStore::RedisRoomStore(RedisStoreOptions options)
@@ -303,8 +339,10 @@ uint64_t RedisRoomStore::NowMs() {
   return Integer(pool_->Eval(kNow, {}, {""}).get());
 }
 
-RoomStore::Loaded RedisRoomStore::Load(const std::string& code) {
-  const Reply r = pool_->Eval(kLoad, {RoomKey(code)}, {Override(options_.nowMs)});
+RoomStore::Loaded RedisRoomStore::Load(const std::string& code, const Seen& seen) {
+  const Reply r = pool_->Eval(kLoad, {RoomKey(code), options_.keyPrefix + "rooms"},
+                              {Override(options_.nowMs), code, Decimal(options_.lifetimeMs), std::string(seen.memberId),
+                               std::string(seen.secret)});
   if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreUnavailable("redis: unexpected reply");
   Loaded out;
   out.nowMs = Integer(r->element[0]);
@@ -313,6 +351,13 @@ RoomStore::Loaded RedisRoomStore::Load(const std::string& code) {
   out.version = Integer(r->element[1]);
   const std::string_view record = Bytes(r->element[2]);
   out.record = DecodeRoomRecord(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+  for (size_t i = 3; i + 1 < r->elements; i += 2) {
+    const std::string_view id = Bytes(r->element[i]);
+    const uint64_t seenMs = Integer(r->element[i + 1]);
+    for (StoredMember& m : out.record.members) {
+      if (m.id == id) m.lastSeenMs = std::max(m.lastSeenMs, seenMs);
+    }
+  }
   return out;
 }
 
@@ -324,8 +369,15 @@ std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::strin
                                 Decimal(nowMs + options_.lifetimeMs),
                                 Decimal(options_.lifetimeMs),
                                 change.record ? Text(EncodeRoomRecord(*change.record)) : std::string(),
-                                Decimal(change.record ? change.record->members.size() : 0),
-                                Decimal(change.putStates.size())};
+                                Decimal(change.record ? change.record->members.size() : 0)};
+  if (change.record) {
+    for (const StoredMember& m : change.record->members) {
+      args.push_back(m.id);
+      args.push_back(m.secret);
+      args.push_back(Decimal(m.lastSeenMs));
+    }
+  }
+  args.push_back(Decimal(change.putStates.size()));
   for (const auto& [id, state] : change.putStates) {
     args.push_back(id);
     args.push_back(Text(*state));
@@ -341,22 +393,37 @@ std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::strin
   return StatesFrom(r.get());
 }
 
+// One HMGET is atomic by itself, and with the version among its fields it needs
+// no script: Redis hands the states over without copying them into Lua first.
 std::optional<std::vector<EncodedState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
                                                                     const std::vector<std::string>& wanted) {
-  std::vector<std::string> args{Decimal(version)};
-  args.insert(args.end(), wanted.begin(), wanted.end());
-  const Reply r = pool_->Eval(kRead, {RoomKey(code)}, args);
-  if (r->type == REDIS_REPLY_NIL) return std::nullopt;
-  if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
+  const std::string key = RoomKey(code);
+  std::vector<std::string> fields;
+  fields.reserve(wanted.size());
+  for (const std::string& id : wanted) fields.push_back("s:" + id);
+  std::vector<std::string_view> argv{"HMGET", key, "v"};
+  argv.insert(argv.end(), fields.begin(), fields.end());
+  const Reply r = pool_->Command(argv);
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != wanted.size() + 1)
+    throw StoreUnavailable("redis: unexpected reply");
+  // Lua wrote the version as a number: compare its value, not its spelling.
+  const std::string v(Bytes(r->element[0]));
+  char* end = nullptr;
+  const double stored = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) return std::nullopt;
   return StatesFrom(r.get());
 }
 
 RoomStore::InsertResult RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,
                                                const std::string& memberId, const EncodedState& state, uint64_t nowMs,
                                                size_t maxRooms) {
+  std::string secret;
+  for (const StoredMember& m : record.members) {
+    if (m.id == memberId) secret = m.secret;
+  }
   const Reply r = pool_->Eval(kInsert, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"},
                               {code, Decimal(nowMs), Decimal(nowMs + options_.lifetimeMs), Decimal(options_.lifetimeMs),
-                               Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(*state)});
+                               Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(*state), secret});
   switch (Integer(r.get())) {
     case 0:
       return InsertResult::kInserted;

@@ -33,16 +33,17 @@ struct RedisStoreOptions {
 // Rooms in Redis, shared by every instance that points at it. Each operation
 // is one Lua script, so it is atomic; the room's version makes Load + Commit
 // an optimistic transaction. A room is a hash: its version, its deadline, the
-// record and one field per member state, so a quiet Sync reads a few hundred
-// bytes. Whole rooms expire by key TTL; the live-room count is a sorted set
-// scored by deadline. Redis's TIME is the clock of every instance.
+// record, and per member its state, secret and last-seen time, so a quiet
+// Sync reads and stamps a few hundred bytes in one round trip. Whole rooms
+// expire by key TTL; the live-room count is a sorted set scored by deadline.
+// Redis's TIME is the clock of every instance.
 class RedisRoomStore : public RoomStore {
  public:
   explicit RedisRoomStore(RedisStoreOptions options);
   ~RedisRoomStore() override;
 
   uint64_t NowMs() override;
-  Loaded Load(const std::string& code) override;
+  Loaded Load(const std::string& code, const Seen& seen) override;
   std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
                                                   uint64_t nowMs, const std::vector<std::string>& wanted) override;
   std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,

@@ -110,13 +110,20 @@ std::string StateDigest(const std::vector<uint8_t>& bytes) {
   return std::string(reinterpret_cast<const char*>(md), 16);
 }
 
-size_t FindByToken(const RoomRecord& record, const std::string& token) {
-  // "<memberId>.<secret>": the token alone says who is asking.
+// "<memberId>.<secret>": the token alone says who is asking. Empty when it is not of that form.
+RoomStore::Seen ClaimedMember(const std::string& token) {
   const size_t dot = token.find('.');
-  if (dot == std::string::npos) return record.members.size();
-  const std::string_view id(token.data(), dot), secret(token.data() + dot + 1, token.size() - dot - 1);
+  if (dot == std::string::npos) return {};
+  return {std::string_view(token.data(), dot), std::string_view(token.data() + dot + 1, token.size() - dot - 1)};
+}
+
+size_t FindByToken(const RoomRecord& record, const std::string& token) {
+  const RoomStore::Seen claim = ClaimedMember(token);
+  if (claim.memberId.empty()) return record.members.size();
   for (size_t i = 0; i < record.members.size(); ++i) {
-    if (record.members[i].id == id) return SecretsEqual(record.members[i].secret, secret) ? i : record.members.size();
+    if (record.members[i].id == claim.memberId) {
+      return SecretsEqual(record.members[i].secret, claim.secret) ? i : record.members.size();
+    }
   }
   return record.members.size();
 }
@@ -192,7 +199,8 @@ HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const s
   out.reason = result.reason;
   std::vector<const std::vector<uint8_t>*> states;
   for (const EncodedState& s : result.states) states.push_back(s.get());
-  out.body = EncodeResponse(result.response, states);
+  out.body = EncodeSplicedResponse(result.response, states);
+  out.states = std::move(result.states);
   return out;
 }
 
@@ -264,7 +272,7 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
   const std::string code = UpperAscii(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = store_.Load(code);
+    const RoomStore::Loaded loaded = store_.Load(code, {});
     if (!loaded.found) return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
     Work w{loaded.record, {}};
     Refresh(w, loaded.nowMs);
@@ -292,9 +300,10 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
 }
 
 RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
+  const RoomStore::Seen seen = ClaimedMember(request.memberToken);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = store_.Load(request.roomCode);
+    const RoomStore::Loaded loaded = store_.Load(request.roomCode, seen);
     if (!loaded.found) return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;
     Work w{loaded.record, {}};

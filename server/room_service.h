@@ -7,6 +7,7 @@
 
 #include "address_budget.h"
 #include "room/room_types.h"
+#include "room/room_wire.h"
 #include "room_store.h"
 
 namespace tovra::server {
@@ -31,9 +32,10 @@ inline constexpr uint32_t kStatusRefused = 2;
 inline constexpr uint32_t kStatusFull = 4;
 inline constexpr uint32_t kStatusLimited = 5;
 
-// A member's last-seen time is written at most this often: a quiet Sync then
-// usually only reads. It is far below the active window, so a member that
-// keeps syncing never looks silent.
+// The store stamps a syncing member's last-seen time as it loads the room.
+// Where it could not (a room written before the store kept last-seen times
+// of its own), the commit writes it, at most this often. It is far below the
+// active window, so a member that keeps syncing never looks silent.
 inline constexpr uint64_t kSeenResolutionMs = 1000;
 
 struct ServiceSettings {
@@ -53,7 +55,9 @@ inline uint64_t RoomLifetimeMs(const ServiceSettings& s) {
 
 // What one request did, for the log line and the metrics.
 struct HandledRequest {
-  std::vector<uint8_t> body;
+  // The answer's bytes with the stored states spliced in, not copied; `states` keeps those alive.
+  SplicedResponse body;
+  std::vector<EncodedState> states;
   uint32_t command = 0;
   uint32_t status = 0;
   const char* reason = "ok";      // why it was refused

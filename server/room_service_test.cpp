@@ -225,6 +225,52 @@ TEST_P(RoomStoreTest, SilentMembersGoInactiveThenAwayAndEmptyRoomsVanish) {
   EXPECT_NE(Send(RoomCommand::kJoin, late, MemberState{}).message.find("不存在"), std::string::npos);
 }
 
+// A quiet Sync writes nothing but the member's last-seen time, and only that
+// member's own token may write it.
+TEST_P(RoomStoreTest, QuietSyncsKeepTheRoomAliveAndOnlyTheRightTokenCounts) {
+  Client a = Create();
+  for (int i = 0; i < 45; ++i) {  // 34 s of syncing, past the lifetime of the last commit
+    now += 750;
+    store->Expire();
+    const RoomResponse r = Send(RoomCommand::kSync, a);
+    ASSERT_EQ(r.status, 0u) << "after " << i << " syncs: " << r.message;
+    EXPECT_FALSE(r.hasMembers);
+  }
+
+  Client b = Join(a.code);
+  Client forged = b;
+  forged.token = b.self + "." + std::string(2 * kTokenSecretBytes, '0');
+  for (int i = 0; i < 8; ++i) {  // b silent for 6 s while its id is claimed
+    now += 750;
+    EXPECT_NE(Send(RoomCommand::kSync, forged).status, 0u);
+    Send(RoomCommand::kSync, a);
+  }
+  EXPECT_TRUE(Entry(a, a.self).active);
+  EXPECT_FALSE(Entry(a, b.self).active);
+}
+
+// The stamp of a Load must survive a commit prepared from an earlier one.
+TEST_P(RoomStoreTest, ACommitFromAnOlderLoadKeepsTheLaterLastSeen) {
+  Client a = Create();
+  const std::string id = a.token.substr(0, a.token.find('.')), secret = a.token.substr(a.token.find('.') + 1);
+  const RoomStore::Loaded before = store->Load(a.code, {});
+  ASSERT_TRUE(before.found);
+  now += 2000;
+  const RoomStore::Loaded stamped = store->Load(a.code, {id, secret});
+  EXPECT_EQ(stamped.version, before.version) << "a stamp is no new version";
+  ASSERT_EQ(stamped.record.members.size(), 1u);
+  EXPECT_EQ(stamped.record.members[0].lastSeenMs, now);
+
+  RoomStore::Change change;
+  change.record = before.record;
+  ++change.record->revision;
+  ASSERT_TRUE(store->Commit(a.code, before.version, change, before.nowMs, {}));
+  const RoomStore::Loaded after = store->Load(a.code, {});
+  ASSERT_EQ(after.record.members.size(), 1u);
+  EXPECT_EQ(after.record.members[0].lastSeenMs, now);
+  EXPECT_EQ(after.record.revision, change.record->revision);
+}
+
 TEST_P(RoomStoreTest, PairNeedsBothSidesAndUnpairDissolvesIt) {
   Client a = Create(), b = Join(a.code), c = Join(a.code);
   ASSERT_EQ(Act(a, RoomActionKind::kPair, b.self).status, 0u);
@@ -351,7 +397,7 @@ TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
 TEST_P(RoomStoreTest, UnreadableBodiesAreRefusedNotFatal) {
   const std::vector<uint8_t> garbage = {'T', 'V', 'W', '1', 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   const HandledRequest h = service.HandleBody(garbage.data(), garbage.size());
-  const RoomResponse r = DecodeResponse(h.body);
+  const RoomResponse r = DecodeResponse(h.body.Join());
   EXPECT_NE(r.status, 0u);
   EXPECT_FALSE(r.message.empty());
 }

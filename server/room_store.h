@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct StoreCounts {
 // them optimistically: Load, decide, then Commit against the loaded version,
 // and start again when another request (of this or another instance) came
 // first. Time is the store's, so that instances sharing one agree on it.
+// Last-seen times are the store's too: Load stamps the asking member's, so a
+// Sync that changes nothing needs no Commit, and no Commit ever moves one back.
 class RoomStore {
  public:
   virtual ~RoomStore() = default;
@@ -80,12 +83,21 @@ class RoomStore {
     std::vector<std::string> dropStates;
   };
   enum class InsertResult { kInserted, kCodeTaken, kFull };
+  // The member a Sync or Leave claims to be, from its token.
+  struct Seen {
+    std::string_view memberId;
+    std::string_view secret;
+  };
 
   virtual uint64_t NowMs() = 0;
-  virtual Loaded Load(const std::string& code) = 0;
+  // When `seen` names a member of the room with its own secret, that member's
+  // last-seen time becomes now and the room's lifetime starts again, in the
+  // same atomic step and without a new version.
+  virtual Loaded Load(const std::string& code, const Seen& seen) = 0;
   // Applies `change` if the room is still at `version`, renewing its lifetime
   // from `nowMs`; then returns the states of `wanted`, in order. None when
-  // another commit came first.
+  // another commit came first. A member's stored last-seen time becomes the
+  // later of the stored one and the record's.
   virtual std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version,
                                                           const Change& change, uint64_t nowMs,
                                                           const std::vector<std::string>& wanted) = 0;

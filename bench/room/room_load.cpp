@@ -9,9 +9,12 @@
 //     at join_rate per second up to each level, then after warm_s the level
 //     is measured for measure_s; its members stay for the next level.
 //     join_rate=250 warm_s=3 measure_s=8 candidates=8 change_s=120 act_s=240
-//     stop_on_fail=1 seed=1
+//     stop_on_fail=1 seed=1 cpu=NAME:PID[,NAME:PID...]
 // Prints one line of key=value figures per level; a level passes with p99 at
-// most 50 ms and no failed exchange.
+// most 50 ms and no failed exchange. cpu_gen is this generator's own CPU
+// during the level's measurement, in cores (it shares the machine with the
+// server), and cpu_NAME that of each process named by cpu=; us_NAME is the
+// same per answered exchange, in microseconds.
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -19,13 +22,16 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +55,23 @@ struct Settings {
   double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1;
   int candidates = 8;
   unsigned seed = 1;
+  std::vector<std::pair<std::string, int>> watched;  // processes whose CPU is reported beside ours
 };
+
+// User and system CPU seconds a process has used so far; 0 once it is gone.
+double CpuSeconds(int pid) {
+  std::ifstream in(pid == 0 ? std::string("/proc/self/stat") : "/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');  // the command name may hold spaces
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string f;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i >= 14) ticks += std::atof(f.c_str());
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 constexpr double kP99LimitMs = 50;
 
@@ -136,6 +158,8 @@ class Load {
     windowStart_ = windows_[current_].from;
     windowEnd_ = windows_[current_].to;
     stats_ = {};
+    auto from = std::make_shared<net::steady_timer>(ioc_, windowStart_);
+    from->async_wait([this, from](ErrorCode) { cpuAtStart_ = CpuNow(); });
     auto t = std::make_shared<net::steady_timer>(ioc_, windowEnd_);
     t->async_wait([this, t](ErrorCode) {
       const bool passed = Report(windows_[current_].members);
@@ -294,6 +318,32 @@ class Load {
     Later(m, kSyncPeriod, [this, &m] { Sync(m); });
   }
 
+  // This process first, then the watched ones.
+  std::vector<double> CpuNow() const {
+    std::vector<double> out{CpuSeconds(0)};
+    for (const auto& [name, pid] : s_.watched) out.push_back(CpuSeconds(pid));
+    return out;
+  }
+
+  std::string CpuFigures() const {
+    const std::vector<double> now = CpuNow();
+    std::string out;
+    char buf[96];
+    // And per answered exchange, in microseconds: what one request costs each process.
+    const double answered = static_cast<double>(stats_.ok + stats_.refusals);
+    for (size_t i = 0; i < now.size() && i < cpuAtStart_.size(); ++i) {
+      const char* name = i == 0 ? "gen" : s_.watched[i - 1].first.c_str();
+      const double seconds = now[i] - cpuAtStart_[i];
+      std::snprintf(buf, sizeof buf, " cpu_%s=%.2f us_%s=%.0f", name, seconds / s_.measureS, name,
+                    answered > 0 ? 1e6 * seconds / answered : 0.0);
+      out += buf;
+    }
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one;
+    if (loadavg >> one) out += " load=" + one;
+    return out;
+  }
+
   bool Report(int level) {
     std::vector<float>& l = stats_.latencyMs;
     std::sort(l.begin(), l.end());
@@ -305,14 +355,14 @@ class Load {
     std::printf(
         "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
         "lost=%llu "
-        "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f\n",
+        "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f%s\n",
         passed ? "pass" : "fail", level, inRoom, l.size(), static_cast<double>(stats_.ok) / s_.measureS, pct(0.5),
         pct(0.99), l.empty() ? 0.0 : l.back(), static_cast<unsigned long long>(stats_.errors),
         static_cast<unsigned long long>(stats_.lost), static_cast<unsigned long long>(stats_.refusals),
         static_cast<unsigned long long>(stats_.fullLists), answered > 0 ? stats_.fullLists / answered : 0.0,
         static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
-        stats_.bytesIn / 1048576.0);
+        stats_.bytesIn / 1048576.0, CpuFigures().c_str());
     std::fflush(stdout);
     return passed;
   }
@@ -327,6 +377,7 @@ class Load {
   Stats stats_;
   std::vector<Window> windows_;
   size_t current_ = 0;
+  std::vector<double> cpuAtStart_;
   bool allPassed_ = true;
   Clock::time_point windowStart_, windowEnd_;
 };
@@ -367,6 +418,16 @@ int main(int argc, char** argv) {
       s.candidates = std::clamp(static_cast<int>(v), 0, 8);
     } else if (key == "seed") {
       s.seed = static_cast<unsigned>(v);
+    } else if (key == "cpu") {
+      std::istringstream list(arg.substr(eq + 1));
+      for (std::string item; std::getline(list, item, ',');) {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || std::atoi(item.c_str() + colon + 1) <= 0) {
+          std::fprintf(stderr, "room_load: cpu= wants NAME:PID[,NAME:PID...]\n");
+          return 2;
+        }
+        s.watched.emplace_back(item.substr(0, colon), std::atoi(item.c_str() + colon + 1));
+      }
     } else {
       std::fprintf(stderr, "room_load: unknown setting %s\n", key.c_str());
       return 2;

@@ -65,7 +65,7 @@ void BM_QuietSync(benchmark::State& state) {
                                                   room.sync.revision, std::nullopt, {});
   for (auto _ : state) {
     HandledRequest h = room.service.HandleBody(body.data(), body.size());
-    benchmark::DoNotOptimize(h.body.data());
+    benchmark::DoNotOptimize(h.body.bytes.data());
   }
 }
 BENCHMARK(BM_QuietSync);
@@ -75,8 +75,8 @@ void BM_FullListSync(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     HandledRequest h = room.service.HandleBody(room.body.data(), room.body.size());
-    bytes = h.body.size();
-    benchmark::DoNotOptimize(h.body.data());
+    bytes = h.body.Size();
+    benchmark::DoNotOptimize(h.body.bytes.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }

@@ -6,6 +6,10 @@
 # nginx's fixed-answer rate on the same loopback, whose rate / 1.33 is the
 # most members any server could hold here. Then each configuration at twice
 # its capacity: goodput against capacity, share of full lists, inactive rows.
+# With two cores or more the memory instance runs on core 0 and the generator
+# on core 1 (PIN=0: unpinned); the Redis configurations share the machine.
+# Each level line gives the CPU (in cores) the generator, every tovra-room,
+# Redis and nginx used while it was measured, and the load average.
 #
 #   bench/room/run_load.sh             full run (several minutes)
 #   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
@@ -24,6 +28,10 @@ JOIN_RATE="${JOIN_RATE:-250}"
 CONFIGS="${CONFIGS:-memory redis1 redis2}"
 OVERLOAD="${OVERLOAD:-1}"
 FIXED_S="${FIXED_S:-5}"
+PIN="${PIN:-1}"
+[ "$(nproc)" -ge 2 ] || PIN=0
+# With Redis a thread waits for each answer; a second one keeps the core busy meanwhile.
+REDIS_THREADS="${REDIS_THREADS:-2}"
 server=build/native/tovra-room
 load=build/native/room_load
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -59,36 +67,48 @@ http {
 }
 CONF
 }
-start_nginx() {  # NAME PORT UPSTREAMS LOCATION
+start_nginx() {  # NAME PORT UPSTREAMS LOCATION [CPU]
   mkdir -p "$work/$1"
   nginx_conf "$work/$1/nginx.conf" "$2" "$3" "$4"
-  "$nginx_bin" -p "$work/$1" -c "$work/$1/nginx.conf" -g 'daemon off;' &
+  ${5:+taskset -c "$5"} "$nginx_bin" -p "$work/$1" -c "$work/$1/nginx.conf" -g 'daemon off;' &
   pids+=($!)
   wait_port "$2"
+  # the worker, which does the work (the master only supervises)
+  local worker; worker="$(pgrep -P "$!" | head -1)"
+  watch+="nginx:${worker:-$!},"
 }
-start_room() {  # PORT STORE
+start_room() {  # PORT STORE THREADS [CPU]
   # The generator is one address: lift the per-address limits meant for the internet.
-  "$server" --listen "127.0.0.1:$1" --store "$2" --max-connections 60000 --max-connections-per-address 60000 \
-    --creates-per-minute 0 --failed-joins-per-minute 0 --max-rooms 100000 2>"$work/room-$1.log" &
+  ${4:+taskset -c "$4"} "$server" --listen "127.0.0.1:$1" --store "$2" --threads "$3" --max-connections 60000 \
+    --max-connections-per-address 60000 --creates-per-minute 0 --failed-joins-per-minute 0 --max-rooms 100000 \
+    2>"$work/room-$1.log" &
+  room_logs+=("$work/room-$1.log")
   pids+=($!)
+  watch+="room$((${#pids[@]})):$!,"
   wait_port "$1"
 }
-start_config() {  # CONFIG -> the port to load in $target
-  local store=memory
+gen_cpu=""
+[ "$PIN" = 1 ] && gen_cpu=1
+start_config() {  # CONFIG -> the port to load in $target, the processes to watch in $watch
+  local store=memory threads=1 cpu=""
+  watch="" room_logs=()
+  [ "$1" = memory ] && [ "$PIN" = 1 ] && cpu=0
   if [ "$1" != memory ]; then
-    local rport; rport="$(free_port)"
+    threads="$REDIS_THREADS"
+    rport="$(free_port)"
     redis-server --port "$rport" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" --daemonize no \
       >"$work/redis.log" 2>&1 &
     pids+=($!)
+    watch+="redis:$!,"
     wait_port "$rport"
     store="redis://127.0.0.1:$rport"
   fi
   local a; a="$(free_port)"
-  start_room "$a" "$store"
+  start_room "$a" "$store" "$threads" "$cpu"
   target="$a"
   if [ "$1" = redis2 ]; then
     local b; b="$(free_port)"
-    start_room "$b" "$store"
+    start_room "$b" "$store" "$threads"
     target="$(free_port)"
     start_nginx front "$target" "upstream rooms { server 127.0.0.1:$a; server 127.0.0.1:$b; }" \
       "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;"
@@ -96,26 +116,51 @@ start_config() {  # CONFIG -> the port to load in $target
 }
 
 fixed_port="$(free_port)"
-start_nginx fixed "$fixed_port" "" "default_type application/octet-stream; return 200 \"$(head -c 147 /dev/zero | tr '\0' x)\";"
-fixed="$(timeout $((FIXED_S + 20)) wrk -t1 -c64 -d"${FIXED_S}s" -s bench/room/fixed.lua "http://127.0.0.1:$fixed_port/api" | grep '^RESULT')"
+watch=""
+start_nginx fixed "$fixed_port" "" "default_type application/octet-stream; return 200 \"$(head -c 147 /dev/zero | tr '\0' x)\";" \
+  "${gen_cpu:+0}"
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+nginx_worker="${watch#nginx:}" nginx_worker="${nginx_worker%,}"
+nginx_ticks="$(ticks "$nginx_worker")"
+fixed="$(timeout $((FIXED_S + 20)) ${gen_cpu:+taskset -c "$gen_cpu"} wrk -t1 -c64 -d"${FIXED_S}s" -s bench/room/fixed.lua "http://127.0.0.1:$fixed_port/api" | grep '^RESULT')"
+nginx_ticks="$(( $(ticks "$nginx_worker") - nginx_ticks ))"
 stop_all
 fixed_rps="$(sed -n 's/.*rps=\([0-9.]*\).*/\1/p' <<<"$fixed")"
+# What one fixed answer costs nginx, beside the us_room figures of tovra-room below.
+fixed+=" $(awk -v t="$nginx_ticks" -v hz="$(getconf CLK_TCK)" -v r="$fixed_rps" -v s="$FIXED_S" \
+  'BEGIN { printf "cpu_nginx=%.2f us_nginx=%.0f", t / hz / s, (r > 0 ? 1e6 * t / hz / (r * s) : 0) }')"
 limit="$(awk -v r="$fixed_rps" 'BEGIN { printf "%d", r / 1.33 }')"
-echo "nginx fixed answer: $fixed -> at most $limit members on this loopback"
+echo "nginx fixed answer: $fixed -> at most $limit members on this loopback (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
+# Redis's own count of script calls and connections against the requests the
+# instances logged: the round trips per request and whether connections are kept.
+redis_trips() {  # CONFIG
+  [ "$1" != memory ] || return 0
+  local calls usec conns requests
+  calls="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r' | awk -F'[=,:]' '/^cmdstat_eval(sha)?:/ { c += $3 } END { print c + 0 }')"
+  usec="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r' | awk -F'[=,:]' '/^cmdstat_eval(sha)?:/ { u += $5 } END { print u + 0 }')"
+  conns="$(redis-cli -p "$rport" INFO stats | tr -d '\r' | sed -n 's/^total_connections_received://p')"
+  requests="$(cat "${room_logs[@]}" | grep -c ' POST /api ' || true)"
+  awk -v c="$calls" -v u="$usec" -v n="$conns" -v r="$requests" -v name="$1" 'BEGIN {
+    printf "%s redis: %d script calls for %d room requests = %.2f round trips per request, %.0f us of Redis per call, %d connections opened (redis-cli included)\n",
+      name, c, r, (r > 0 ? c / r : 0), (c > 0 ? u / c : 0), n }'
+}
 field() { sed -n "s/.*[ ^]$2=\([^ ]*\).*/\1/p" <<<" $1"; }
 for config in $CONFIGS; do
   start_config "$config"
-  out="$("$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" measure_s="$MEASURE" || true)"
+  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
+    measure_s="$MEASURE" cpu="${watch%,}" || true)"
+  trips="$(redis_trips "$config")"
   stop_all
   sed "s/^/  $config: /" <<<"$out"
+  [ -z "$trips" ] || echo "$trips"
   capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p')"
   capacity="${capacity:-0}"
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
     start_config "$config"
-    over="$("$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" warm_s="$WARM" \
-      measure_s="$MEASURE" stop_on_fail=0 || true)"
+    over="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" \
+      warm_s="$WARM" measure_s="$MEASURE" stop_on_fail=0 cpu="${watch%,}" || true)"
     stop_all
     sed "s/^/  $config overload: /" <<<"$over"
     base="$(head -1 <<<"$over")"

@@ -10,10 +10,11 @@ const WireErrors kResponseErrors = {
 
 namespace {
 
-void AppendMember(std::vector<uint8_t>& out, const RoomMember& m, const std::vector<uint8_t>* encodedState) {
+void AppendMember(SplicedResponse& spliced, const RoomMember& m, const std::vector<uint8_t>* encodedState) {
+  std::vector<uint8_t>& out = spliced.bytes;
   PutString(out, m.memberId);
   if (encodedState != nullptr) {
-    PutBytes(out, encodedState->data(), encodedState->size());
+    spliced.splices.emplace_back(out.size(), encodedState);
   } else {
     AppendMemberState(out, m.state);
   }
@@ -47,24 +48,50 @@ std::vector<uint8_t> EncodeResponse(const RoomResponse& resp) {
 }
 
 std::vector<uint8_t> EncodeResponse(const RoomResponse& resp, const std::vector<const std::vector<uint8_t>*>& states) {
+  return EncodeSplicedResponse(resp, states).Join();
+}
+
+size_t SplicedResponse::Size() const {
+  size_t n = bytes.size();
+  for (const auto& [at, state] : splices) n += state->size();
+  return n;
+}
+
+std::vector<uint8_t> SplicedResponse::Join() const {
   std::vector<uint8_t> out;
+  out.reserve(Size());
+  size_t from = 0;
+  for (const auto& [at, state] : splices) {
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), state->begin(), state->end());
+    from = at;
+  }
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+  return out;
+}
+
+SplicedResponse EncodeSplicedResponse(const RoomResponse& resp,
+                                      const std::vector<const std::vector<uint8_t>*>& states) {
+  SplicedResponse spliced;
+  std::vector<uint8_t>& out = spliced.bytes;
   size_t estimate = 64 + resp.message.size();
-  for (const std::vector<uint8_t>* s : states) estimate += 256 + (s ? s->size() : 0);
+  for (const std::vector<uint8_t>* s : states) estimate += 256 + (s ? 0 : kCandidateBytes * kMaxCandidates);
   out.reserve(estimate);
   PutBytes(out, kRoomMagic, sizeof kRoomMagic);
   PutU32(out, resp.status);
   PutString(out, resp.message);
-  if (resp.status != 0) return out;
+  if (resp.status != 0) return spliced;
   PutString(out, resp.roomCode);
   PutString(out, resp.memberToken);
   PutString(out, resp.selfMemberId);
   PutU64(out, resp.revision);
   PutFlag(out, resp.hasMembers);
-  if (!resp.hasMembers) return out;
+  if (!resp.hasMembers) return spliced;
   PutU32(out, static_cast<uint32_t>(resp.members.size()));
   for (size_t i = 0; i < resp.members.size(); ++i)
-    AppendMember(out, resp.members[i], i < states.size() ? states[i] : nullptr);
-  return out;
+    AppendMember(spliced, resp.members[i], i < states.size() ? states[i] : nullptr);
+  return spliced;
 }
 
 RoomResponse DecodeResponse(const std::vector<uint8_t>& body) {

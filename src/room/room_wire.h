@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "room/room_types.h"
@@ -45,6 +46,19 @@ std::vector<uint8_t> EncodeResponse(const RoomResponse& response);
 // encodedStates[i] where that is given: a full member list is then one copy of the stored states.
 std::vector<uint8_t> EncodeResponse(const RoomResponse& response,
                                     const std::vector<const std::vector<uint8_t>*>& encodedStates);
+
+// A response whose given states are not copied at all: `bytes` is the rest,
+// and each splice names where in it a state's bytes belong. A server sends
+// the pieces as they are (a full list is about 330 KB of stored states).
+struct SplicedResponse {
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<size_t, const std::vector<uint8_t>*>> splices;  // ascending offsets
+
+  size_t Size() const;
+  std::vector<uint8_t> Join() const;
+};
+SplicedResponse EncodeSplicedResponse(const RoomResponse& response,
+                                      const std::vector<const std::vector<uint8_t>*>& encodedStates);
 // Throws std::runtime_error with a short Chinese text naming the fault.
 RoomRequest DecodeRequest(const uint8_t* data, size_t size);
 // The largest request body that can pass DecodeRequest.

@@ -195,6 +195,24 @@ TEST(DecodeResponse, LargestValidResponseRoundTrips) {
   EXPECT_EQ(DecodeResponse(b), full);
 }
 
+// The server sends stored states without copying them; the pieces must make
+// exactly the bytes of the plain encoding, whichever members come pre-encoded.
+TEST(EncodeSplicedResponse, PiecesJoinToThePlainEncoding) {
+  const RoomResponse full = FullResponse();
+  const std::vector<uint8_t> plain = EncodeResponse(full);
+  std::vector<std::vector<uint8_t>> encoded;
+  for (const RoomMember& m : full.members) encoded.push_back(EncodeMemberState(m.state));
+  for (const std::vector<size_t>& given : std::vector<std::vector<size_t>>{{}, {0}, {1, 3}, {0, 1, 2, 3, 4}}) {
+    std::vector<const std::vector<uint8_t>*> states(full.members.size(), nullptr);
+    for (size_t i : given) states[i] = &encoded[i];
+    const SplicedResponse spliced = EncodeSplicedResponse(full, states);
+    EXPECT_EQ(spliced.splices.size(), given.size());
+    EXPECT_EQ(spliced.Size(), plain.size());
+    EXPECT_EQ(spliced.Join(), plain);
+    EXPECT_EQ(EncodeResponse(full, states), plain);
+  }
+}
+
 TEST(DecodeResponse, RejectsEveryViolationWithItsMessage) {
   std::vector<uint8_t> wrongMagic = SuccessHead(0);
   wrongMagic[3] = '2';

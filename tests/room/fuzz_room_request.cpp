@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tovra::server::HandledRequest handled = service.HandleBody(data, size, "192.0.2.1");
   if (handled.storeUnavailable) std::abort();  // the memory store never is
   try {
-    tovra::DecodeResponse(handled.body);
+    tovra::DecodeResponse(handled.body.Join());
   } catch (const std::runtime_error&) {
     std::abort();
   }
