@@ -29,8 +29,6 @@ namespace tovra {
 namespace {
 
 constexpr int kAppIconId = 101;
-constexpr UINT_PTR kMainTimer = 1;
-constexpr UINT_PTR kAnimationTimer = 2;
 
 double SystemUiScale() {
   using GetDpiFn = UINT(WINAPI*)();

@@ -23,9 +23,6 @@
 namespace tovra {
 namespace {
 
-constexpr UINT_PTR kMainTimer = 1;
-constexpr UINT_PTR kAnimationTimer = 2;
-
 bool ClientAnimationsOn() {
   BOOL on = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return true;

@@ -5,10 +5,6 @@
 
 namespace tovra {
 
-int32_t RoundHalfAway(double value) {
-  return static_cast<int32_t>(std::lround(value));
-}
-
 namespace {
 
 double ClampScale(double r) {

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "common/rounding.h"
+
 namespace tovra {
 
 // Window-frame arithmetic of the panel, kept apart from the window procedure
 // so it can be tested without a window.
-
-int32_t RoundHalfAway(double value);
 
 struct PanelScales {
   double width = 1.0;

@@ -32,6 +32,10 @@ inline constexpr int kSkinCheckboxId = 4202;
 inline constexpr int kStatusControlId = 4203;
 inline constexpr int kRoomStatusControlId = 4204;
 
+// The main window's two timers: the 150 ms main tick and the 33 ms colour bars.
+inline constexpr UINT_PTR kMainTimer = 1;
+inline constexpr UINT_PTR kAnimationTimer = 2;
+
 class Shell final : public PanelCommands, public CalibrationHost {
  public:
   Shell(HINSTANCE instance, HeroCatalog& catalog);

@@ -6,6 +6,7 @@
 #include "capture/apply_detection.h"
 #include "capture/cue_overlay.h"
 #include "capture/frame_hash.h"
+#include "common/rounding.h"
 #include "detect/slot_detection.h"
 #include "state/state_rules.h"
 
@@ -21,10 +22,6 @@ std::wstring LowerAscii(std::wstring text) {
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }
   return text;
-}
-
-int32_t RoundHalfAway(double v) {
-  return static_cast<int32_t>(std::lround(v));
 }
 
 void HideCue(AppState& state, PanelHost& host) {

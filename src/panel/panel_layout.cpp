@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/rounding.h"
 #include "panel/room_view.h"
 
 namespace tovra {
 
 namespace {
-
-int32_t RoundHalfAway(double v) {
-  return static_cast<int32_t>(std::lround(v));
-}
 
 bool HasSlotFromFour(const std::vector<SlotImage>& slots) {
   return std::any_of(slots.begin(), slots.end(), [](const SlotImage& s) { return s.slot >= 4; });
