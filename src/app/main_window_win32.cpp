@@ -99,9 +99,9 @@ PanelSurface Shell::Surface(int32_t width, int32_t height) const {
   return surface;
 }
 
-void Shell::PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now) {
+uint64_t Shell::PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now) {
   win32::GdiCanvas canvas(dc);
-  PaintPanel(canvas, state_, now, Surface(width, height), paintCache_);
+  return PanelPaintFingerprint(state_, now, Surface(width, height), paintCache_, &canvas);
 }
 
 void Shell::Paint() {
@@ -121,8 +121,7 @@ void Shell::Paint() {
     }
     win32::DibCanvas& buffer = *paintBuffer_;
     if (buffer.Ok()) {
-      const uint64_t now = GetTickCount64();
-      PaintInto(buffer.Dc(), w, h, now);
+      const uint64_t painted = PaintInto(buffer.Dc(), w, h, GetTickCount64());
       for (HWND box : {rerollCheckbox_, skinCheckbox_}) {
         if (!box || !IsWindowVisible(box)) continue;
         RECT r{};
@@ -130,9 +129,7 @@ void Shell::Paint() {
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
         ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
       }
-      if (BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY) && whole) {
-        paintedFingerprint_ = PanelPaintFingerprint(state_, now, Surface(w, h), paintCache_);
-      }
+      if (BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY) && whole) paintedFingerprint_ = painted;
     }
   }
   EndPaint(window_, &ps);

@@ -86,7 +86,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void AddTrayIcon();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void Paint();
-  void PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now);
+  // Paints the panel face and gives its fingerprint.
+  uint64_t PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now);
   PanelSurface Surface(int32_t width, int32_t height) const;
   void RenderPanelPreview(const std::wstring& path);
   void Shutdown();

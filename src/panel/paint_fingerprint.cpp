@@ -6,27 +6,33 @@ namespace tovra {
 namespace {
 
 // Each mix is a bijection of the running hash for a given value, so any one
-// differing argument always gives a different fingerprint.
+// differing argument always gives a different fingerprint. Every call also
+// goes on to the canvas being painted, if there is one.
 class FingerprintCanvas final : public PanelCanvas {
  public:
+  explicit FingerprintCanvas(PanelCanvas* paint) : paint_(paint) {}
   uint64_t hash = kFnvSeed;
 
   void Fill(const PanelRect& rect, uint32_t rgb) override {
+    if (paint_) paint_->Fill(rect, rgb);
     Op(1, rect);
     Mix(rgb);
   }
   void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
+    if (paint_) paint_->Frame(rect, rgb, penWidth);
     Op(2, rect);
     Mix(rgb);
     Mix(static_cast<uint32_t>(penWidth));
   }
   void InnerFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override {
+    if (paint_) paint_->InnerFrame(rect, rgb, penWidth);
     Op(3, rect);
     Mix(rgb);
     Mix(static_cast<uint32_t>(penWidth));
   }
   void Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
             uint32_t flags) override {
+    if (paint_) paint_->Text(text, rect, fontHeight, weight, rgb, flags);
     Op(4, rect);
     Mix(static_cast<uint32_t>(fontHeight));
     Mix(static_cast<uint32_t>(weight));
@@ -37,21 +43,28 @@ class FingerprintCanvas final : public PanelCanvas {
   }
   void Image(const uint32_t* pixels, int32_t width, int32_t height, const PanelRect& dest,
              const PanelRect& clip) override {
+    if (paint_) paint_->Image(pixels, width, height, dest, clip);
     Op(5, dest);
     Rect(clip);
     Pixels(pixels, width, height);
   }
   void Logo(const PixelImage& logo, const PanelRect& dest) override {
+    if (paint_) paint_->Logo(logo, dest);
     Op(6, dest);
     Pixels(logo.pixels.data(), logo.width, logo.height);
   }
-  void Dim(const PanelRect& rect) override { Op(7, rect); }
+  void Dim(const PanelRect& rect) override {
+    if (paint_) paint_->Dim(rect);
+    Op(7, rect);
+  }
   void Checkbox(const PanelRect& box, bool checked) override {
+    if (paint_) paint_->Checkbox(box, checked);
     Op(8, box);
     Mix(checked ? 1 : 0);
   }
 
  private:
+  PanelCanvas* paint_;
   void Mix(uint64_t value) { hash = FnvMix(hash, value); }
   void Rect(const PanelRect& r) {
     Mix(static_cast<uint32_t>(r.left));
@@ -74,8 +87,9 @@ class FingerprintCanvas final : public PanelCanvas {
 
 }  // namespace
 
-uint64_t PanelPaintFingerprint(AppState& state, uint64_t now, const PanelSurface& surface, PanelPaintCache& cache) {
-  FingerprintCanvas canvas;
+uint64_t PanelPaintFingerprint(AppState& state, uint64_t now, const PanelSurface& surface, PanelPaintCache& cache,
+                               PanelCanvas* paint) {
+  FingerprintCanvas canvas(paint);
   canvas.hash =
       FnvMix(FnvMix(canvas.hash, static_cast<uint32_t>(surface.width)), static_cast<uint32_t>(surface.height));
   PaintPanel(canvas, state, now, surface, cache);

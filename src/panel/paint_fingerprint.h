@@ -12,6 +12,9 @@ namespace tovra {
 // whose fingerprint matches the panel as last painted can be left out. The
 // periodic refresh of an idle panel is the case this is for: a full paint
 // costs a font per text run, which a repaint of the same face does not need.
-uint64_t PanelPaintFingerprint(AppState& state, uint64_t now, const PanelSurface& surface, PanelPaintCache& cache);
+// With paint given, the panel is painted on it in the same pass, so a paint
+// that records its fingerprint runs the painting rules once.
+uint64_t PanelPaintFingerprint(AppState& state, uint64_t now, const PanelSurface& surface, PanelPaintCache& cache,
+                               PanelCanvas* paint = nullptr);
 
 }  // namespace tovra

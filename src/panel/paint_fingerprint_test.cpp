@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "panel/panel_test_state.h"
+#include "panel/recording_canvas.h"
 
 namespace tovra {
 namespace {
@@ -83,6 +84,32 @@ TEST(PanelPaintFingerprint, AMovingColourBarIsAChange) {
   state.cueTarget = 5;
   state.cueSelectedAt = kNow;
   EXPECT_NE(Fingerprint(state, kNow + 400), Fingerprint(state, kNow + 800));
+}
+
+// The panel's real paint goes through the fingerprint pass: every call must
+// reach the painted canvas unchanged and in order.
+TEST(PanelPaintFingerprint, PaintsTheSameCallsAsPaintPanel) {
+  AppState state = Typical();
+  state.roomSnapshot.members[1].active = false;         // a dimmed row
+  const PanelSurface surface{1120, 714, false, false};  // drawn check boxes
+  testing::RecordingCanvas direct, through;
+  PanelPaintCache cache;
+  PaintPanel(direct, state, kNow, surface, cache);
+  PanelPaintFingerprint(state, kNow, surface, cache, &through);
+  for (const auto kind :
+       {testing::CanvasOp::kFill, testing::CanvasOp::kFrame, testing::CanvasOp::kText, testing::CanvasOp::kImage,
+        testing::CanvasOp::kLogo, testing::CanvasOp::kDim, testing::CanvasOp::kCheckbox}) {
+    EXPECT_GT(direct.Count(kind), 0) << "the fixture paints every kind of call: " << kind;
+  }
+  ASSERT_EQ(through.ops.size(), direct.ops.size());
+  for (size_t i = 0; i < direct.ops.size(); ++i) {
+    const testing::CanvasOp &a = direct.ops[i], &b = through.ops[i];
+    EXPECT_TRUE(a.kind == b.kind && a.rect == b.rect && a.rgb == b.rgb && a.size == b.size && a.weight == b.weight &&
+                a.flags == b.flags && a.text == b.text && a.imageWidth == b.imageWidth &&
+                a.imageHeight == b.imageHeight && a.firstPixel == b.firstPixel && a.clip == b.clip &&
+                a.checked == b.checked && a.inner == b.inner)
+        << "call " << i;
+  }
 }
 
 }  // namespace
