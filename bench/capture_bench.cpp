@@ -51,6 +51,7 @@ class StoredDesktop final : public WindowSystem {
   }
   bool PanelVisible() override { return true; }
   bool PanelMinimised() override { return false; }
+  WindowId PanelWindow() override { return 0; }
   ScreenRect PanelWindowRect() override { return {20, 60, 1140, 710}; }
   void MovePanel(int32_t, int32_t) override {}
   void RaisePanel() override {}

@@ -40,6 +40,8 @@ void MainTick(AppState& state, const SessionSnapshot& takeSnapshot, PanelCommand
   MainTickLogSteps(state, takeSnapshot, commands);
   RoomTimerStep(state, commands);
   if (commands.CalibrationOpen()) return;
+  // The capture and the cue ask about the same game window within moments.
+  const HeldWindowAnswers held(commands.Windows());
   CaptureTick(state, commands, commands.Windows(), false);
   state.tickCounter = (state.tickCounter + 1) % 8;
   if (state.cueVisible) commands.RepaintCue();

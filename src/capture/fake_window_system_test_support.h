@@ -1,6 +1,7 @@
 #pragma once
 // A scriptable desktop for the capture, cue and calibration rules: windows in
 // z-order, a screen picture that captures are cut from, and our panel.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class FakeWindowSystem : public WindowSystem {
   // Runs before every capture, so a test can change the desktop mid-tick.
   std::function<void(FakeWindowSystem&)> beforeCapture;
 
+  // When set, the panel is listed among the windows under this id, and a
+  // raise puts it first.
+  WindowId panelId = 0;
   bool panelVisible = true;
   bool panelMinimised = false;
   ScreenRect panel{30, 60, 1150, 710};
@@ -101,11 +105,16 @@ class FakeWindowSystem : public WindowSystem {
     }
     return true;
   }
+  WindowId PanelWindow() override { return panelId; }
   bool PanelVisible() override { return panelVisible; }
   bool PanelMinimised() override { return panelMinimised; }
   ScreenRect PanelWindowRect() override { return panel; }
   int panelRaises = 0;
-  void RaisePanel() override { ++panelRaises; }
+  void RaisePanel() override {
+    ++panelRaises;
+    const auto it = std::find_if(windows.begin(), windows.end(), [this](const Window& w) { return w.id == panelId; });
+    if (panelId != 0 && it != windows.end()) std::rotate(windows.begin(), it, it + 1);
+  }
   void MovePanel(int32_t left, int32_t top) override {
     panel = ScreenRect{left, top, left + panel.Width(), top + panel.Height()};
     panelMoves.push_back(panel);

@@ -24,6 +24,18 @@ std::wstring LowerAscii(std::wstring text) {
   return text;
 }
 
+// Wine's desktop stacks a game that is restored or brought to the top over
+// even a topmost panel, and the panel's clicks then go to the game.
+bool GameStandsAbovePanel(WindowSystem& windows, WindowId game) {
+  const WindowId panel = windows.PanelWindow();
+  if (panel == 0 || !windows.PanelVisible() || windows.PanelMinimised()) return false;
+  for (const WindowId w : windows.TopLevelWindows()) {
+    if (w == panel) return false;
+    if (w == game) return true;
+  }
+  return false;
+}
+
 void HideCue(AppState& state, PanelHost& host) {
   host.HideCue();
   state.cueVisible = false;
@@ -140,9 +152,11 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     return;
   }
   // A game restored or activated may be stacked over the panel, so the tick on
-  // which it comes (back) to the front raises the panel; raising it on every
-  // tick would cost the window manager a round of messages each time.
-  if (!state.gameInFront) {
+  // which it comes (back) to the front raises the panel, and so does any tick
+  // that finds the game above it in the window list (the game may put itself
+  // on top a moment after it came to the front). Raising it on every tick
+  // would cost the window manager a round of messages each time.
+  if (!state.gameInFront || GameStandsAbovePanel(windows, game)) {
     state.gameInFront = true;
     windows.RaisePanel();
   }

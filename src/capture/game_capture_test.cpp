@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/recording_host_test_support.h"
@@ -191,6 +192,30 @@ TEST(CaptureTick, RaisesThePanelWhenTheGameComesBackToTheFront) {
             }),
             1)
       << "a new game window";
+}
+
+TEST(CaptureTick, RaisesThePanelWheneverTheGameStandsAboveIt) {
+  LiveRig rig;
+  rig.desk.windows.insert(
+      rig.desk.windows.begin(),
+      FakeWindowSystem::Window{99, L"TOVRA", true, false, false, {30, 60, 1150, 710}, std::nullopt});
+  rig.desk.panelId = 99;
+  const auto gameOnTop = [](FakeWindowSystem& d) {
+    std::rotate(d.windows.begin(), d.windows.begin() + 1, d.windows.begin() + 2);
+  };
+  const auto raisesAfter = [&rig](const std::function<void(FakeWindowSystem&)>& change) {
+    const int before = rig.desk.panelRaises;
+    change(rig.desk);
+    rig.Tick();
+    return rig.desk.panelRaises - before;
+  };
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem&) {}), 1) << "the game seen in front for the first time";
+  EXPECT_EQ(raisesAfter(gameOnTop), 1) << "the game put itself over the panel while in front";
+  EXPECT_EQ(rig.desk.windows.front().id, 99u);
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem&) {}), 0) << "the panel is on top again";
+  rig.desk.panelVisible = false;
+  EXPECT_EQ(raisesAfter(gameOnTop), 0) << "a hidden panel stays where it is";
+  EXPECT_EQ(raisesAfter([](FakeWindowSystem&) {}), 0);
 }
 
 TEST(CaptureTick, RefusalsInOrderWithTheirStatus) {

@@ -41,7 +41,8 @@ class WindowSystem {
   // times a second). False, with image emptied, on failure.
   virtual bool CaptureScreen(const ScreenRect& area, PixelImage& image) = 0;
 
-  // Our main window.
+  // Our main window: its id as TopLevelWindows lists it (0 before it exists).
+  virtual WindowId PanelWindow() = 0;
   virtual bool PanelVisible() = 0;
   virtual bool PanelMinimised() = 0;
   virtual ScreenRect PanelWindowRect() = 0;
@@ -53,6 +54,24 @@ class WindowSystem {
 
   // The primary monitor's work area.
   virtual ScreenRect WorkArea() = 0;
+
+  // While held, answers about other programs' windows may be given again
+  // without asking: one tick asks about the game's state, size and place more
+  // than once, and each question is a round trip to the window manager. Once
+  // released, every question is asked afresh.
+  virtual void HoldAnswers(bool hold) { (void)hold; }
+};
+
+// Holds a window system's answers for one scope, such as one tick.
+class HeldWindowAnswers {
+ public:
+  explicit HeldWindowAnswers(WindowSystem& windows) : windows_(windows) { windows_.HoldAnswers(true); }
+  ~HeldWindowAnswers() { windows_.HoldAnswers(false); }
+  HeldWindowAnswers(const HeldWindowAnswers&) = delete;
+  HeldWindowAnswers& operator=(const HeldWindowAnswers&) = delete;
+
+ private:
+  WindowSystem& windows_;
 };
 
 }  // namespace tovra

@@ -5,14 +5,21 @@
 namespace tovra {
 
 std::vector<WindowId> Win32WindowSystem::TopLevelWindows() {
+  if (holding_ && heldWindows_) return *heldWindows_;
   std::vector<WindowId> windows;
-  // EnumWindows walks the top-level windows in z-order, topmost first.
-  EnumWindows(
+  // The current desktop's top-level windows in z-order, topmost first. Unlike
+  // EnumWindows, this does not first ask whether each window still exists:
+  // under Wine that is a round trip to the window manager for every window of
+  // another program, on every tick, and a window gone since answers the
+  // search's questions as gone anyway.
+  EnumDesktopWindows(
+      nullptr,
       [](HWND window, LPARAM param) -> BOOL {
         reinterpret_cast<std::vector<WindowId>*>(param)->push_back(ToWindowId(window));
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&windows));
+  if (holding_) heldWindows_ = windows;
   return windows;
 }
 
@@ -24,36 +31,80 @@ std::wstring Win32WindowSystem::WindowTitle(WindowId window) {
   return length > 0 ? std::wstring(title, static_cast<size_t>(length)) : std::wstring();
 }
 
+Win32WindowSystem::Answers* Win32WindowSystem::HeldFor(HWND window) {
+  return holding_ ? &held_[window] : nullptr;
+}
+
+LONG Win32WindowSystem::StyleOf(HWND window) {
+  Answers* held = HeldFor(window);
+  if (held != nullptr && held->style) return *held->style;
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  if (held != nullptr) held->style = style;
+  return style;
+}
+
+std::optional<RECT> Win32WindowSystem::ClientOf(HWND window) {
+  Answers* held = HeldFor(window);
+  if (held != nullptr && held->client) return *held->client;
+  RECT r{};
+  std::optional<RECT> client;
+  if (GetClientRect(window, &r)) client = r;  // fails for a window that is gone
+  if (held != nullptr) held->client = client;
+  return client;
+}
+
 bool Win32WindowSystem::IsShownUnowned(WindowId window) {
   const HWND w = ToHwnd(window);
   // A top-level window's parent is the desktop, which is always shown, so its
   // own style bit is its visibility: one question where IsWindowVisible asks two.
-  return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0 && GetWindow(w, GW_OWNER) == nullptr;
+  if ((StyleOf(w) & WS_VISIBLE) == 0) return false;
+  Answers* held = HeldFor(w);
+  if (held != nullptr && held->owner) return *held->owner == nullptr;
+  const HWND owner = GetWindow(w, GW_OWNER);
+  if (held != nullptr) held->owner = owner;
+  return owner == nullptr;
 }
 
 bool Win32WindowSystem::IsMinimised(WindowId window) {
-  return IsIconic(ToHwnd(window)) != FALSE;
+  // IsIconic's answer, from the style the search may have read already.
+  return (StyleOf(ToHwnd(window)) & WS_MINIMIZE) != 0;
 }
 
 ClientSize Win32WindowSystem::ClientSizeOf(WindowId window) {
-  RECT r{};
-  if (!GetClientRect(ToHwnd(window), &r)) return {};
-  return ClientSize{r.right - r.left, r.bottom - r.top};
+  const std::optional<RECT> r = ClientOf(ToHwnd(window));
+  if (!r) return {};
+  return ClientSize{r->right - r->left, r->bottom - r->top};
 }
 
 WindowId Win32WindowSystem::ForegroundWindow() {
-  return ToWindowId(GetForegroundWindow());
+  if (holding_ && heldForeground_) return ToWindowId(*heldForeground_);
+  const HWND foreground = GetForegroundWindow();
+  if (holding_) heldForeground_ = foreground;
+  return ToWindowId(foreground);
 }
 
 std::optional<ScreenRect> Win32WindowSystem::ClientRectOnScreen(WindowId window) {
   const HWND w = ToHwnd(window);
-  RECT r{};
-  if (!GetClientRect(w, &r)) return std::nullopt;  // fails for a window that is gone
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  // Both corners in one call; zero is a valid answer for a window at the origin.
-  SetLastError(ERROR_SUCCESS);
-  if (MapWindowPoints(w, nullptr, corners, 2) == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
-  return ScreenRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  Answers* held = HeldFor(w);
+  if (held != nullptr && held->onScreen) return *held->onScreen;
+  std::optional<ScreenRect> placed;
+  if (const std::optional<RECT> r = ClientOf(w)) {
+    POINT corners[2] = {{r->left, r->top}, {r->right, r->bottom}};
+    // Both corners in one call; zero is a valid answer for a window at the origin.
+    SetLastError(ERROR_SUCCESS);
+    if (MapWindowPoints(w, nullptr, corners, 2) != 0 || GetLastError() == ERROR_SUCCESS) {
+      placed = ScreenRect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    }
+  }
+  if (held != nullptr) held->onScreen = placed;
+  return placed;
+}
+
+void Win32WindowSystem::HoldAnswers(bool hold) {
+  holding_ = hold;
+  held_.clear();
+  heldForeground_.reset();
+  heldWindows_.reset();
 }
 
 bool Win32WindowSystem::CaptureScreen(const ScreenRect& area, PixelImage& image) {

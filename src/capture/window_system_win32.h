@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "capture/window_system.h"
 #include "win32/gdi_handles.h"
@@ -34,15 +36,32 @@ class Win32WindowSystem final : public WindowSystem {
   WindowId ForegroundWindow() override;
   std::optional<ScreenRect> ClientRectOnScreen(WindowId window) override;
   bool CaptureScreen(const ScreenRect& area, PixelImage& image) override;
+  WindowId PanelWindow() override { return ToWindowId(panel_); }
   bool PanelVisible() override;
   bool PanelMinimised() override;
   ScreenRect PanelWindowRect() override;
   void MovePanel(int32_t left, int32_t top) override;
   void RaisePanel() override;
   ScreenRect WorkArea() override;
+  void HoldAnswers(bool hold) override;
 
  private:
+  // What one tick learned of a window; each part is asked at most once.
+  struct Answers {
+    std::optional<LONG> style;
+    std::optional<HWND> owner;
+    std::optional<std::optional<RECT>> client;          // GetClientRect; inner none when it failed
+    std::optional<std::optional<ScreenRect>> onScreen;  // the client area placed on the screen
+  };
+  Answers* HeldFor(HWND window);
+  LONG StyleOf(HWND window);
+  std::optional<RECT> ClientOf(HWND window);
+
   HWND panel_ = nullptr;
+  bool holding_ = false;
+  std::map<HWND, Answers> held_;
+  std::optional<HWND> heldForeground_;
+  std::optional<std::vector<WindowId>> heldWindows_;
   // Kept from tick to tick while the capture keeps its size: a new section
   // each tick costs fresh pages, which is most of an idle tick's work.
   // Declared before the section so that the section, made from it, goes first.

@@ -78,6 +78,37 @@ TEST(Win32WindowSystem, FindsTheGameAndReadsItsClientArea) {
   EXPECT_FALSE(desk.ClientRectOnScreen(ToWindowId(gone)));
 }
 
+// A tick may reuse what it learned of the game; the next one must see the game
+// as it is by then.
+TEST(Win32WindowSystem, HeldAnswersLastUntilReleased) {
+  Win32WindowSystem desk;
+  SolidWindow game(L"Warcraft III", {100, 80, 900, 680}, RGB(200, 40, 60));
+  const WindowId id = ToWindowId(game.Get());
+  {
+    const HeldWindowAnswers held(desk);
+    EXPECT_EQ(FindGameWindow(desk), id);
+    EXPECT_EQ(desk.ClientRectOnScreen(id), (ScreenRect{100, 80, 900, 680}));
+    MoveWindow(game.Get(), 50, 40, 640, 480, TRUE);
+    ShowWindow(game.Get(), SW_MINIMIZE);
+    Pump();
+    EXPECT_FALSE(desk.IsMinimised(id)) << "held within the scope";
+    EXPECT_EQ(desk.ClientRectOnScreen(id), (ScreenRect{100, 80, 900, 680}));
+  }
+  EXPECT_TRUE(desk.IsMinimised(id)) << "asked afresh once released";
+  ShowWindow(game.Get(), SW_RESTORE);
+  Pump();
+  {
+    const HeldWindowAnswers held(desk);
+    EXPECT_FALSE(desk.IsMinimised(id));
+    EXPECT_EQ(desk.ClientSizeOf(id).width, 640);
+    EXPECT_EQ(desk.ClientRectOnScreen(id), (ScreenRect{50, 40, 690, 520}));
+  }
+  const HWND gone = game.Get();
+  DestroyWindow(gone);
+  EXPECT_FALSE(desk.ClientRectOnScreen(ToWindowId(gone)));
+  EXPECT_FALSE(desk.IsShownUnowned(ToWindowId(gone)));
+}
+
 TEST(Win32WindowSystem, CapturesWhatIsOnTheScreen) {
   Win32WindowSystem desk;
   SolidWindow game(L"Warcraft III", {200, 150, 840, 630}, RGB(30, 160, 220));

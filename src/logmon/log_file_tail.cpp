@@ -57,7 +57,15 @@ bool LogFileTail::Update(const std::wstring& path, LogFileKind kind, const std::
   if (known_ && (kind != kind_ || fileDate != fileDate_)) Forget();
   try {
     LogFileReader file(path);
-    const std::optional<LogFileStatus> now = file.IsOpen() ? file.Status() : std::nullopt;
+    // Between the platform's writes a poll asks no more than this. A file put
+    // in its place with the very same size and write time is taken for it:
+    // telling them apart would cost the file's identity on every poll.
+    const std::optional<LogFileStamp> stamp = file.IsOpen() ? file.Stamp() : std::nullopt;
+    if (stamp && known_ && stamp->size == seen_ && stamp->lastWrite == status_.lastWrite &&
+        stamp->size <= kMaxLogFileBytes) {
+      return true;
+    }
+    const std::optional<LogFileStatus> now = stamp ? file.Status() : std::nullopt;
     if (!now || now->size > kMaxLogFileBytes) {
       Forget();
       return false;

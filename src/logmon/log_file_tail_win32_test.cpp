@@ -73,6 +73,12 @@ TEST(WindowsLogFileTail, StatusAndSeekOfAnOpenHandle) {
     EXPECT_EQ(grown->size, 15u);
     EXPECT_TRUE(grown->SameFile(*first));
     EXPECT_GE(grown->lastWrite, first->lastWrite);
+    // The cheap question must agree with the full one, or no poll would ever
+    // find a file unchanged.
+    const std::optional<LogFileStamp> stamp = LogFileReader(path.wstring()).Stamp();
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, grown->size);
+    EXPECT_EQ(stamp->lastWrite, grown->lastWrite);
     EXPECT_EQ(ReadFrom(path.wstring(), 10), "abcde");
   }
   const fs::path replacement = dir / "new.log";

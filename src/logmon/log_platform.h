@@ -30,6 +30,12 @@ struct LogFileStatus {
   bool SameFile(const LogFileStatus& other) const { return volume == other.volume && index == other.index; }
 };
 
+// Size and last write alone: what changes whenever the platform writes.
+struct LogFileStamp {
+  uint64_t size = 0;
+  int64_t lastWrite = 0;  // as in LogFileStatus
+};
+
 // One log file opened for sequential reading, shared so the platform can keep
 // writing, renaming or deleting it while we read.
 class LogFileReader {
@@ -44,6 +50,10 @@ class LogFileReader {
   int64_t Read(char* buffer, size_t size);
   // Of the open handle, so it describes the bytes Read will give.
   std::optional<LogFileStatus> Status() const;
+  // Status without the file's identity, which can cost far more than the
+  // rest: under Wine the volume's serial number is a question to another
+  // process.
+  std::optional<LogFileStamp> Stamp() const;
   // The next Read starts at offset bytes from the beginning.
   bool Seek(uint64_t offset);
 

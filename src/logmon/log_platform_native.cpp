@@ -96,6 +96,12 @@ std::optional<LogFileStatus> LogFileReader::Status() const {
   return status;
 }
 
+std::optional<LogFileStamp> LogFileReader::Stamp() const {
+  const std::optional<LogFileStatus> status = Status();
+  if (!status) return std::nullopt;
+  return LogFileStamp{status->size, status->lastWrite};
+}
+
 bool LogFileReader::Seek(uint64_t offset) {
   return handle_ >= 0 && ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }

@@ -55,6 +55,19 @@ std::optional<LogFileStatus> LogFileReader::Status() const {
   return status;
 }
 
+std::optional<LogFileStamp> LogFileReader::Stamp() const {
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  FILE_STANDARD_INFO standard{};
+  FILE_BASIC_INFO basic{};
+  if (!IsOpen() || !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
+      !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    return std::nullopt;
+  }
+  // The same units as Status: a FILETIME's 100 ns steps.
+  return LogFileStamp{static_cast<uint64_t>(standard.EndOfFile.QuadPart),
+                      static_cast<int64_t>(basic.LastWriteTime.QuadPart)};
+}
+
 bool LogFileReader::Seek(uint64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(offset);

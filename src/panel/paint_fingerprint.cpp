@@ -81,7 +81,11 @@ class FingerprintCanvas final : public PanelCanvas {
     Mix(static_cast<uint32_t>(height));
     if (pixels == nullptr || width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) Mix(pixels[i]);
+    // Two pixels a step: each step stays a bijection of its 64-bit value, and
+    // the portraits and cut-outs are most of what a paint hashes.
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) Mix(pixels[i] | (static_cast<uint64_t>(pixels[i + 1]) << 32));
+    if (i < count) Mix(pixels[i]);
   }
 };
 
