@@ -179,7 +179,7 @@ TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
   o.threads = 2;
   ServiceSettings unlimited;  // forty rooms from one address would hit the per-address budget
   unlimited.createsPerMinute = 0;
-  LiveServer s(o, nullptr, unlimited);
+  LiveServer s(o, {}, unlimited);
   constexpr int kRooms = 40;
   std::vector<std::string> codes(kRooms), errors(kRooms);
   std::vector<std::thread> clients;
