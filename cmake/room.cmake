@@ -67,6 +67,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/http_server_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp
+    server/redis_pipeline_test.cpp
     server/test_redis.cpp
   )
   target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
