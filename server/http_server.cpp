@@ -41,6 +41,8 @@ using Clock = std::chrono::steady_clock;
 // A little over the largest request that can decode, so a valid request is never cut.
 constexpr size_t kRequestBodyCap = 72 * 1024;
 constexpr unsigned kHeaderCap = 8 * 1024;
+// Connections taken per turn of the accept handler.
+constexpr int kAcceptBatch = 64;
 
 namespace {
 
@@ -84,6 +86,8 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   ~Impl() { FlushLog(); }
 
   void Accept();
+  net::any_io_executor SessionExecutor();
+  void Admit(tcp::socket socket, const tcp::endpoint& from);
   void ScheduleSweep();
   void WaitForSignal();
   void BeginDrain();
@@ -523,11 +527,13 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
 
 }  // namespace
 
+// One thread needs no strand per connection.
+net::any_io_executor RoomHttpServer::Impl::SessionExecutor() {
+  return options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
+}
+
 void RoomHttpServer::Impl::Accept() {
-  // One thread needs no strand per connection.
-  const net::any_io_executor executor =
-      options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
-  acceptor.async_accept(executor, acceptedPeer, [this](ErrorCode ec, tcp::socket socket) {
+  acceptor.async_accept(SessionExecutor(), acceptedPeer, [this](ErrorCode ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || draining.load()) return;
     if (ec) {
       // Out of descriptors and the like: back off instead of spinning.
@@ -537,28 +543,43 @@ void RoomHttpServer::Impl::Accept() {
       });
       return;
     }
-    ErrorCode peerError;
-    std::string peer = acceptedPeer.address().to_string(peerError);
-    if (connections.fetch_add(1) >= options.maxConnections) {
-      connections.fetch_sub(1);
-      metrics.ConnectionRefused("total");
-      socket.close(peerError);
-    } else if (!AdmitAddress(peer)) {
-      connections.fetch_sub(1);
-      metrics.ConnectionRefused("per_address");
-      socket.close(peerError);
-    } else {
-      if (options.sendBufferBytes > 0)
-        socket.set_option(net::socket_base::send_buffer_size(options.sendBufferBytes), peerError);
-      if (std::shared_ptr<ssl::context> context = Tls()) {
-        std::make_shared<TlsSession>(shared_from_this(), std::move(socket), std::move(context), std::move(peer))
-            ->Start();
-      } else {
-        std::make_shared<PlainSession>(shared_from_this(), std::move(socket), std::move(peer))->Start();
-      }
+    Admit(std::move(socket), acceptedPeer);
+    // This handler waits its turn behind every ready one, and a busy instance
+    // has many (each request resumes several times): taking one connection
+    // per turn would let the listen queue overflow and the kernel drop SYNs,
+    // which clients see as a one- or three-second stall. So take what waits.
+    for (int i = 1; i < kAcceptBatch; ++i) {
+      tcp::socket more(SessionExecutor());
+      tcp::endpoint peer;
+      ErrorCode none;
+      acceptor.accept(more, peer, none);  // the acceptor does not block
+      if (none) break;
+      Admit(std::move(more), peer);
     }
     Accept();
   });
+}
+
+void RoomHttpServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& from) {
+  ErrorCode peerError;
+  std::string peer = from.address().to_string(peerError);
+  if (connections.fetch_add(1) >= options.maxConnections) {
+    connections.fetch_sub(1);
+    metrics.ConnectionRefused("total");
+    socket.close(peerError);
+  } else if (!AdmitAddress(peer)) {
+    connections.fetch_sub(1);
+    metrics.ConnectionRefused("per_address");
+    socket.close(peerError);
+  } else {
+    if (options.sendBufferBytes > 0)
+      socket.set_option(net::socket_base::send_buffer_size(options.sendBufferBytes), peerError);
+    if (std::shared_ptr<ssl::context> context = Tls()) {
+      std::make_shared<TlsSession>(shared_from_this(), std::move(socket), std::move(context), std::move(peer))->Start();
+    } else {
+      std::make_shared<PlainSession>(shared_from_this(), std::move(socket), std::move(peer))->Start();
+    }
+  }
 }
 
 void RoomHttpServer::Impl::ScheduleSweep() {
@@ -629,6 +650,7 @@ RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& servic
   if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(endpoint, ec);
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (!ec) s.acceptor.non_blocking(true, ec);
   if (ec)
     throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) + ": " +
                              ec.message());

@@ -1,5 +1,6 @@
 #include "redis_pipeline.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -29,6 +30,7 @@ struct Waiter {
   virtual void Finish(std::exception_ptr error, RedisReply reply) = 0;
   Clock::time_point deadline;
   bool internal = false;  // the pipeline's own command (SELECT); nobody to tell
+  bool done = false;      // already told (its time ran out); its reply is dropped when it comes
 };
 
 template <typename Handler>
@@ -72,7 +74,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       }
       Connect();
     }
-    waiter->deadline = Clock::now() + options.timeout;
+    const Clock::time_point now = Clock::now();
+    // Redis's silence counts only while something waits for it.
+    if (waiters.empty()) lastAnswer = now;
+    waiter->deadline = now + options.timeout;
     waiters.push_back(std::move(waiter));
     queued += command;
     ArmTimer();
@@ -141,6 +146,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     socket.async_read_some(net::buffer(input), [self = shared_from_this(), gen](ErrorCode ec, size_t n) {
       if (gen != self->generation) return;
       if (ec) return self->Fail(ec == net::error::eof ? "redis: connection closed" : "redis: " + ec.message(), false);
+      self->lastAnswer = Clock::now();
       if (redisReaderFeed(self->reader, self->input.data(), n) != REDIS_OK) {
         return self->Fail("redis: unreadable reply", false);
       }
@@ -156,26 +162,48 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
           if (reply->type == REDIS_REPLY_ERROR) return self->Fail("redis: cannot select the database", false);
           continue;
         }
-        waiter->Finish(nullptr, std::move(reply));
+        if (!waiter->done) waiter->Finish(nullptr, std::move(reply));
       }
       self->Read();
     });
   }
 
-  // One timer, set for the oldest command: later ones were sent after it and
-  // cannot be answered before it.
+  // A command whose time is up fails alone: its request gets its 503, and its
+  // reply is dropped when it comes, so that an instance that is merely busy
+  // (its replies wait for a thread) does not fail every command in flight.
+  // Only when Redis has sent nothing for a whole timeout while commands wait
+  // is it stuck or gone, and the connection with it. One timer serves both:
+  // deadlines grow along the queue, so it waits for the first live one.
   void ArmTimer() {
     if (timerArmed || waiters.empty()) return;
+    Clock::time_point wake = lastAnswer + options.timeout;
+    for (const std::unique_ptr<Waiter>& w : waiters) {
+      if (w->done || w->internal) continue;
+      wake = std::min(wake, w->deadline);
+      break;
+    }
     timerArmed = true;
-    timer.expires_at(waiters.front()->deadline);
+    timer.expires_at(wake);
     timer.async_wait([self = shared_from_this()](ErrorCode) {
       self->timerArmed = false;
-      if (self->closed) return;
-      if (!self->waiters.empty() && self->waiters.front()->deadline <= Clock::now()) {
-        self->Fail("redis: no answer in time", false);
-      }
-      self->ArmTimer();
+      if (!self->closed) self->Expire();
     });
+  }
+
+  void Expire() {
+    const Clock::time_point now = Clock::now();
+    // Replies this thread has not got round to reading are answers all the same.
+    ErrorCode ignored;
+    if (state == State::kUp && socket.available(ignored) > 0) lastAnswer = now;
+    if (!waiters.empty() && now - lastAnswer >= options.timeout) return Fail("redis: no answer in time", false);
+    const std::exception_ptr late = std::make_exception_ptr(StoreUnavailable("redis: no answer in time"));
+    for (const std::unique_ptr<Waiter>& w : waiters) {
+      if (w->deadline > now) break;
+      if (w->done || w->internal) continue;
+      w->done = true;
+      w->Finish(late, {});
+    }
+    ArmTimer();
   }
 
   // Every command in flight fails with the connection: the replies still to
@@ -192,7 +220,9 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     std::deque<std::unique_ptr<Waiter>> failed;
     failed.swap(waiters);
     const std::exception_ptr error = std::make_exception_ptr(StoreUnavailable(why));
-    for (std::unique_ptr<Waiter>& w : failed) w->Finish(error, {});
+    for (std::unique_ptr<Waiter>& w : failed) {
+      if (!w->done) w->Finish(error, {});
+    }
   }
 
   void Shutdown() {
@@ -217,6 +247,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   bool closed = false;
   std::deque<std::unique_ptr<Waiter>> waiters;  // in the order their commands went out
   Clock::time_point retryAfter{};
+  Clock::time_point lastAnswer{};  // of the last bytes from Redis, or when the queue last filled from empty
   std::array<char, 64 * 1024> input;
 };
 

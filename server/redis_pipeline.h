@@ -20,9 +20,10 @@ using RedisReply = std::unique_ptr<redisReply, ReplyFree>;
 // One Redis connection that every request of an instance shares. Commands
 // are written as they come, several per write while one is on its way, and
 // replies are matched to them in order, so no thread ever waits for Redis.
-// A command that gets no reply within the timeout fails, and with it the
-// connection (later replies could no longer be matched); the next command
-// dials again, which is how an instance recovers when Redis comes back.
+// A command that gets no reply within the timeout fails on its own; when
+// Redis sends nothing at all for that long, the connection is dropped and
+// everything on it fails. The next command dials again, which is how an
+// instance recovers when Redis comes back.
 class RedisPipeline {
  public:
   struct Options {
