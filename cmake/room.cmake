@@ -50,6 +50,9 @@ if(NOT WIN32)
     # Boost 1.74 looks for clang's coroutines only in <experimental/coroutine>,
     # which libstdc++ lacks; clang 14 has the standard ones, and so does GCC.
     target_compile_definitions(tovra_room_server PUBLIC BOOST_ASIO_HAS_CO_AWAIT=1 BOOST_ASIO_HAS_STD_COROUTINE=1)
+    # Clang 14's check of indirect call types cannot place its data for coroutine frames
+    # ("Cannot represent a difference across sections"); the other checks stay.
+    target_compile_options(tovra_room_server PUBLIC -fno-sanitize=function)
   endif()
 endif()
 

@@ -41,8 +41,11 @@ using Clock = std::chrono::steady_clock;
 // A little over the largest request that can decode, so a valid request is never cut.
 constexpr size_t kRequestBodyCap = 72 * 1024;
 constexpr unsigned kHeaderCap = 8 * 1024;
-// Connections taken per turn of the accept handler.
-constexpr int kAcceptBatch = 64;
+// Accepts kept waiting at once. An accept handler waits its turn behind every
+// ready one, and a busy instance has many (each request resumes several
+// times): with one accept per turn the listen queue would overflow and the
+// kernel drop SYNs, which clients see as a one- or three-second stall.
+constexpr int kAcceptors = 16;
 
 namespace {
 
@@ -75,14 +78,7 @@ std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
 // is destroyed, and still finds what it releases then.
 struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   Impl(const ServerOptions& o, RoomService& s, net::io_context& context)
-      : options(o),
-        service(s),
-        ioc(context),
-        acceptor(ioc),
-        sweepTimer(ioc),
-        retryTimer(ioc),
-        drainTimer(ioc),
-        signals(ioc) {}
+      : options(o), service(s), ioc(context), acceptor(ioc), sweepTimer(ioc), drainTimer(ioc), signals(ioc) {}
   ~Impl() { FlushLog(); }
 
   void Accept();
@@ -165,12 +161,10 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::unordered_map<const void*, std::function<void()>> sessions;
   std::mutex logMutex;
   std::string logLines;
-  tcp::endpoint acceptedPeer;  // of the accept in progress
   Clock::time_point drainDeadline;
   net::io_context& ioc;
   tcp::acceptor acceptor;
   net::steady_timer sweepTimer;
-  net::steady_timer retryTimer;
   net::steady_timer drainTimer;
   net::signal_set signals;
 };
@@ -533,29 +527,20 @@ net::any_io_executor RoomHttpServer::Impl::SessionExecutor() {
 }
 
 void RoomHttpServer::Impl::Accept() {
-  acceptor.async_accept(SessionExecutor(), acceptedPeer, [this](ErrorCode ec, tcp::socket socket) {
+  acceptor.async_accept(SessionExecutor(), [this](ErrorCode ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || draining.load()) return;
     if (ec) {
-      // Out of descriptors and the like: back off instead of spinning.
-      retryTimer.expires_after(std::chrono::milliseconds(50));
-      retryTimer.async_wait([this](ErrorCode e) {
-        if (!e) Accept();
+      // Out of descriptors and the like: back off instead of spinning (a
+      // timer of its own: the other accepts may be backing off too).
+      auto pause = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
+      pause->async_wait([this, pause](ErrorCode) {
+        if (!draining.load()) Accept();
       });
       return;
     }
-    Admit(std::move(socket), acceptedPeer);
-    // This handler waits its turn behind every ready one, and a busy instance
-    // has many (each request resumes several times): taking one connection
-    // per turn would let the listen queue overflow and the kernel drop SYNs,
-    // which clients see as a one- or three-second stall. So take what waits.
-    for (int i = 1; i < kAcceptBatch; ++i) {
-      tcp::socket more(SessionExecutor());
-      tcp::endpoint peer;
-      ErrorCode none;
-      acceptor.accept(more, peer, none);  // the acceptor does not block
-      if (none) break;
-      Admit(std::move(more), peer);
-    }
+    ErrorCode gone;
+    const tcp::endpoint peer = socket.remote_endpoint(gone);
+    if (!gone) Admit(std::move(socket), peer);
     Accept();
   });
 }
@@ -599,7 +584,6 @@ void RoomHttpServer::Impl::BeginDrain() {
   ErrorCode ignored;
   acceptor.close(ignored);
   sweepTimer.cancel();
-  retryTimer.cancel();
   signals.cancel(ignored);
   std::vector<std::function<void()>> drains;
   {
@@ -650,7 +634,6 @@ RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& servic
   if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(endpoint, ec);
   if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (!ec) s.acceptor.non_blocking(true, ec);
   if (ec)
     throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) + ": " +
                              ec.message());
@@ -683,7 +666,7 @@ bool RoomHttpServer::ReloadCertificate() {
 }
 
 void RoomHttpServer::Run() {
-  impl_->Accept();
+  for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
   impl_->ScheduleSweep();
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
