@@ -34,6 +34,7 @@ if(NOT WIN32)
     server/address_budget.cpp
     server/room_service.cpp
     server/memory_room_store.cpp
+    server/redis_pipeline.cpp
     server/redis_room_store.cpp
     server/room_metrics.cpp
     server/http_server.cpp
@@ -42,6 +43,17 @@ if(NOT WIN32)
   target_link_libraries(tovra_room_server PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads
                         PkgConfig::HIREDIS)
   tovra_warnings(tovra_room_server)
+  # GCC 12 takes Asio's recycled coroutine frames (its own operator new and
+  # delete, through a thread-local cache) for a mismatched pair.
+  target_compile_options(tovra_room_server PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-mismatched-new-delete>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Boost 1.74 looks for clang's coroutines only in <experimental/coroutine>,
+    # which libstdc++ lacks; clang 14 has the standard ones, and so does GCC.
+    target_compile_definitions(tovra_room_server PUBLIC BOOST_ASIO_HAS_CO_AWAIT=1 BOOST_ASIO_HAS_STD_COROUTINE=1)
+    # Clang 14's check of indirect call types cannot place its data for coroutine frames
+    # ("Cannot represent a difference across sections"); the other checks stay.
+    target_compile_options(tovra_room_server PUBLIC -fno-sanitize=function)
+  endif()
 endif()
 
 if(NOT WIN32 AND NOT TOVRA_FUZZ)
@@ -58,6 +70,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/http_server_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp
+    server/redis_pipeline_test.cpp
     server/test_redis.cpp
   )
   target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)

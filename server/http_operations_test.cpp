@@ -89,8 +89,7 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
   RedisStoreOptions ro;
   ro.endpoint = *ParseRedisUrl(redis.Url());
   ro.timeout = std::chrono::milliseconds(300);
-  RedisRoomStore store(ro);
-  LiveServer s(Quick(), &store);
+  LiveServer s(Quick(), RedisStoreAt(ro));
   const RoomResponse a = Post(s, CreateBody());
   ASSERT_EQ(a.status, 0u) << a.message;
   auto health = [&] { return RawExchange(s.Port(), HttpGet("/healthz")).substr(0, 12); };
@@ -177,7 +176,7 @@ TEST(RoomHttpOperations, TheClientAddressComesFromTheProxyOnlyWhenTrusted) {
   for (const Case& c : cases) {
     ServerOptions o = Quick();
     o.trustProxy = c.trustProxy;
-    LiveServer s(o, nullptr, strict);
+    LiveServer s(o, {}, strict);
     failedJoin(s, "1.2.3.4, 10.0.0.1");
     failedJoin(s, "1.2.3.4, 10.0.0.1");
     EXPECT_EQ(failedJoin(s, c.third), c.expected) << c.label;

@@ -2,8 +2,11 @@
 
 #include <openssl/ssl.h>
 
+#include "room_async.h"
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl.hpp>
@@ -38,6 +41,11 @@ using Clock = std::chrono::steady_clock;
 // A little over the largest request that can decode, so a valid request is never cut.
 constexpr size_t kRequestBodyCap = 72 * 1024;
 constexpr unsigned kHeaderCap = 8 * 1024;
+// Accepts kept waiting at once. An accept handler waits its turn behind every
+// ready one, and a busy instance has many (each request resumes several
+// times): with one accept per turn the listen queue would overflow and the
+// kernel drop SYNs, which clients see as a one- or three-second stall.
+constexpr int kAcceptors = 16;
 
 namespace {
 
@@ -65,15 +73,17 @@ std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
 
 }  // namespace
 
-struct RoomHttpServer::Impl {
-  Impl(const ServerOptions& o, RoomService& s)
-      : options(o), service(s), acceptor(ioc), sweepTimer(ioc), retryTimer(ioc), drainTimer(ioc), signals(ioc) {}
+// Shared by the server object and every session: a session that a stop
+// abandoned mid-request lives on in its pending handler until the io_context
+// is destroyed, and still finds what it releases then.
+struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
+  Impl(const ServerOptions& o, RoomService& s, net::io_context& context)
+      : options(o), service(s), ioc(context), acceptor(ioc), sweepTimer(ioc), drainTimer(ioc), signals(ioc) {}
   ~Impl() { FlushLog(); }
-  // io_context outlives the I/O objects, and everything a session touches
-  // (the counters, the registry, the TLS context) outlives the io_context,
-  // whose destruction releases the sessions still held by pending handlers.
 
   void Accept();
+  net::any_io_executor SessionExecutor();
+  void Admit(tcp::socket socket, const tcp::endpoint& from);
   void ScheduleSweep();
   void WaitForSignal();
   void BeginDrain();
@@ -129,7 +139,7 @@ struct RoomHttpServer::Impl {
       full = logLines.size() >= 64 * 1024;
     }
     if (full) return FlushLog();
-    if (first) net::post(ioc, [this] { FlushLog(); });
+    if (first) net::post(ioc, [self = shared_from_this()] { self->FlushLog(); });
   }
   void FlushLog() {
     std::string lines;
@@ -151,12 +161,10 @@ struct RoomHttpServer::Impl {
   std::unordered_map<const void*, std::function<void()>> sessions;
   std::mutex logMutex;
   std::string logLines;
-  tcp::endpoint acceptedPeer;  // of the accept in progress
   Clock::time_point drainDeadline;
-  net::io_context ioc;
+  net::io_context& ioc;
   tcp::acceptor acceptor;
   net::steady_timer sweepTimer;
-  net::steady_timer retryTimer;
   net::steady_timer drainTimer;
   net::signal_set signals;
 };
@@ -232,11 +240,12 @@ std::string ForwardedClient(const Request& req) {
 template <typename Derived>
 class Session {
  public:
-  Session(RoomHttpServer::Impl& server, std::string peer) : server_(server), peer_(std::move(peer)) {}
+  Session(std::shared_ptr<RoomHttpServer::Impl> server, std::string peer)
+      : server_(std::move(server)), peer_(std::move(peer)) {}
   ~Session() {
-    server_.Discharge(this);
-    server_.ReleaseAddress(peer_);
-    server_.connections.fetch_sub(1);
+    server_->Discharge(this);
+    server_->ReleaseAddress(peer_);
+    server_->connections.fetch_sub(1);
   }
 
   // On the session's strand, when the server stops. A kept-alive line waiting
@@ -263,7 +272,7 @@ class Session {
 
   void Enlist() {
     std::weak_ptr<Derived> weak = Self().shared_from_this();
-    server_.Enlist(this, [weak] {
+    server_->Enlist(this, [weak] {
       if (auto self = weak.lock()) {
         net::post(self->Stream().get_executor(), [self] { self->DrainIfIdle(); });
       }
@@ -275,7 +284,7 @@ class Session {
     parser_.emplace();
     parser_->body_limit(kRequestBodyCap);
     parser_->header_limit(kHeaderCap);
-    Lowest().expires_after(server_.options.readTimeout);
+    Lowest().expires_after(server_->options.readTimeout);
     reading_ = true;
     http::async_read(Self().Stream(), buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRead, Self().shared_from_this()));
@@ -307,37 +316,48 @@ class Session {
   };
 
   std::string ClientAddress(const Request& req) const {
-    if (!server_.options.trustProxy) return peer_;
+    if (!server_->options.trustProxy) return peer_;
     std::string forwarded = ForwardedClient(req);
     return forwarded.empty() ? peer_ : forwarded;
   }
 
   void Handle(Request req) {
+    net::co_spawn(Self().Stream().get_executor(), Serve(Self().shared_from_this(), std::move(req)), net::detached);
+  }
+
+  // A coroutine, so that a request waiting for the store holds no thread.
+  static Async<void> Serve(std::shared_ptr<Derived> self, Request req) {
+    Session& s = *self;
     Log log;
     const std::string_view target(req.target().data(), req.target().size());
     log.path = target.substr(0, target.find('?'));
     log.method = std::string_view(req.method_string().data(), req.method_string().size());
-    log.client = ClientAddress(req);
+    log.client = s.ClientAddress(req);
     const bool close = !req.keep_alive();
     const unsigned version = req.version();
+    std::optional<Response> res;
     if (log.path == "/healthz" || log.path == "/metrics") {
       if (req.method() != http::verb::get) {
-        Response res = TextResponse(http::status::method_not_allowed, version, "use GET\n");
-        res.set(http::field::allow, "GET");
-        return Send(std::move(res), close, std::move(log));
+        res = TextResponse(http::status::method_not_allowed, version, "use GET\n");
+        res->set(http::field::allow, "GET");
+      } else if (log.path == "/healthz") {  // no co_await inside ?: (GCC 12 destroys its result twice)
+        res = co_await s.Health(version);
+      } else {
+        res = co_await s.Metrics(version);
       }
-      return Send(log.path == "/healthz" ? Health(version) : Metrics(version), close, std::move(log));
+    } else if (log.path != "/api") {
+      res = TextResponse(http::status::not_found, version, "not found\n");
+    } else if (req.method() != http::verb::post) {
+      res = TextResponse(http::status::method_not_allowed, version, "use POST\n");
+      res->set(http::field::allow, "POST");
+    } else {
+      res = co_await s.Api(std::move(req.body()), version, log);
     }
-    if (log.path != "/api") {
-      return Send(TextResponse(http::status::not_found, version, "not found\n"), close, std::move(log));
-    }
-    if (req.method() != http::verb::post) {
-      Response res = TextResponse(http::status::method_not_allowed, version, "use POST\n");
-      res.set(http::field::allow, "POST");
-      return Send(std::move(res), close, std::move(log));
-    }
-    const std::vector<uint8_t>& body = req.body();
-    HandledRequest handled = server_.service.HandleBody(body.data(), body.size(), log.client);
+    s.Send(std::move(*res), close, std::move(log));
+  }
+
+  Async<Response> Api(std::vector<uint8_t> body, unsigned version, Log& log) {
+    HandledRequest handled = co_await server_->service.HandleBody(std::move(body), log.client);
     log.command = handled.command;
     log.status = handled.status;
     log.reason = handled.reason;
@@ -351,33 +371,36 @@ class Session {
       res.states = std::move(handled.states);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - log.t0).count();
-    server_.metrics.Request(handled.command, handled.reason, seconds, res.body.Size());
-    Send(std::move(res), close, std::move(log));
+    server_->metrics.Request(handled.command, handled.reason, seconds, res.body.Size());
+    co_return res;
   }
 
-  Response Health(unsigned version) {
+  Async<Response> Health(unsigned version) {
+    bool up = true;
     try {
-      server_.service.Store().Ping();
-      return TextResponse(http::status::ok, version, "ok\n");
+      co_await server_->service.Store().Ping();
     } catch (const std::exception&) {
-      return TextResponse(http::status::service_unavailable, version, "room store unavailable\n");
+      up = false;
     }
+    co_return up ? TextResponse(http::status::ok, version, "ok\n")
+                 : TextResponse(http::status::service_unavailable, version, "room store unavailable\n");
   }
 
-  Response Metrics(unsigned version) {
+  Async<Response> Metrics(unsigned version) {
     std::optional<StoreCounts> counts;
     try {
-      counts = server_.service.Store().Counts();
+      counts = co_await server_->service.Store().Counts();
     } catch (const std::exception&) {
     }
-    Response res = TextResponse(http::status::ok, version, server_.metrics.Render(counts, server_.connections.load()));
+    Response res =
+        TextResponse(http::status::ok, version, server_->metrics.Render(counts, server_->connections.load()));
     res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-    return res;
+    co_return res;
   }
 
   void Send(Response res, bool close, Log log) {
-    close = close || server_.draining.load();
-    if (server_.options.logRequests) {
+    close = close || server_->draining.load();
+    if (server_->options.logRequests) {
       // Neither tokens nor states travel outside the body, and the body is never logged.
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - log.t0).count();
       char line[512];
@@ -385,7 +408,7 @@ class Session {
           line, sizeof line, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
           (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(std::min<size_t>(log.method.size(), 32)),
           log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status, log.reason, ms);
-      server_.Log(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
+      server_->Log(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
     }
     response_ = std::make_unique<Response>(std::move(res));
     head_ = Head(*response_, !close);
@@ -405,7 +428,7 @@ class Session {
   // Piece by piece, each with its own deadline: what times out is a client
   // that stopped reading, not one on a slow line.
   void WriteSome(bool close) {
-    Lowest().expires_after(server_.options.writeIdleTimeout);
+    Lowest().expires_after(server_->options.writeIdleTimeout);
     Self().Stream().async_write_some(*unsent_,
                                      beast::bind_front_handler(&Session::OnWrite, Self().shared_from_this(), close));
   }
@@ -417,11 +440,11 @@ class Session {
     ++served_;
     unsent_.reset();
     response_.reset();
-    if (close || server_.draining.load()) return Self().Close();
+    if (close || server_->draining.load()) return Self().Close();
     DoRead();
   }
 
-  RoomHttpServer::Impl& server_;
+  std::shared_ptr<RoomHttpServer::Impl> server_;
   std::string peer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::vector_body<uint8_t>>> parser_;
@@ -436,8 +459,8 @@ class Session {
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {
  public:
-  PlainSession(RoomHttpServer::Impl& server, tcp::socket&& socket, std::string peer)
-      : Session(server, std::move(peer)), stream_(std::move(socket)) {}
+  PlainSession(std::shared_ptr<RoomHttpServer::Impl> server, tcp::socket&& socket, std::string peer)
+      : Session(std::move(server), std::move(peer)), stream_(std::move(socket)) {}
   void Start() {
     Enlist();
     DoRead();
@@ -472,19 +495,21 @@ class PlainSession : public Session<PlainSession>, public std::enable_shared_fro
 
 class TlsSession : public Session<TlsSession>, public std::enable_shared_from_this<TlsSession> {
  public:
-  TlsSession(RoomHttpServer::Impl& server, tcp::socket&& socket, std::shared_ptr<ssl::context> context,
+  TlsSession(std::shared_ptr<RoomHttpServer::Impl> server, tcp::socket&& socket, std::shared_ptr<ssl::context> context,
              std::string peer)
-      : Session(server, std::move(peer)), context_(std::move(context)), stream_(std::move(socket), *context_) {}
+      : Session(std::move(server), std::move(peer)),
+        context_(std::move(context)),
+        stream_(std::move(socket), *context_) {}
   void Start() {
     Enlist();
-    Lowest().expires_after(server_.options.readTimeout);
+    Lowest().expires_after(server_->options.readTimeout);
     stream_.async_handshake(ssl::stream_base::server, [self = shared_from_this()](ErrorCode ec) {
       if (!ec) self->DoRead();
     });
   }
   beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
   void Close() {
-    Lowest().expires_after(server_.options.writeIdleTimeout);
+    Lowest().expires_after(server_->options.writeIdleTimeout);
     stream_.async_shutdown([self = shared_from_this()](ErrorCode) {});
   }
 
@@ -496,41 +521,50 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
 
 }  // namespace
 
+// One thread needs no strand per connection.
+net::any_io_executor RoomHttpServer::Impl::SessionExecutor() {
+  return options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
+}
+
 void RoomHttpServer::Impl::Accept() {
-  // One thread needs no strand per connection.
-  const net::any_io_executor executor =
-      options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
-  acceptor.async_accept(executor, acceptedPeer, [this](ErrorCode ec, tcp::socket socket) {
+  acceptor.async_accept(SessionExecutor(), [this](ErrorCode ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || draining.load()) return;
     if (ec) {
-      // Out of descriptors and the like: back off instead of spinning.
-      retryTimer.expires_after(std::chrono::milliseconds(50));
-      retryTimer.async_wait([this](ErrorCode e) {
-        if (!e) Accept();
+      // Out of descriptors and the like: back off instead of spinning (a
+      // timer of its own: the other accepts may be backing off too).
+      auto pause = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
+      pause->async_wait([this, pause](ErrorCode) {
+        if (!draining.load()) Accept();
       });
       return;
     }
-    ErrorCode peerError;
-    std::string peer = acceptedPeer.address().to_string(peerError);
-    if (connections.fetch_add(1) >= options.maxConnections) {
-      connections.fetch_sub(1);
-      metrics.ConnectionRefused("total");
-      socket.close(peerError);
-    } else if (!AdmitAddress(peer)) {
-      connections.fetch_sub(1);
-      metrics.ConnectionRefused("per_address");
-      socket.close(peerError);
-    } else {
-      if (options.sendBufferBytes > 0)
-        socket.set_option(net::socket_base::send_buffer_size(options.sendBufferBytes), peerError);
-      if (std::shared_ptr<ssl::context> context = Tls()) {
-        std::make_shared<TlsSession>(*this, std::move(socket), std::move(context), std::move(peer))->Start();
-      } else {
-        std::make_shared<PlainSession>(*this, std::move(socket), std::move(peer))->Start();
-      }
-    }
+    ErrorCode gone;
+    const tcp::endpoint peer = socket.remote_endpoint(gone);
+    if (!gone) Admit(std::move(socket), peer);
     Accept();
   });
+}
+
+void RoomHttpServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& from) {
+  ErrorCode peerError;
+  std::string peer = from.address().to_string(peerError);
+  if (connections.fetch_add(1) >= options.maxConnections) {
+    connections.fetch_sub(1);
+    metrics.ConnectionRefused("total");
+    socket.close(peerError);
+  } else if (!AdmitAddress(peer)) {
+    connections.fetch_sub(1);
+    metrics.ConnectionRefused("per_address");
+    socket.close(peerError);
+  } else {
+    if (options.sendBufferBytes > 0)
+      socket.set_option(net::socket_base::send_buffer_size(options.sendBufferBytes), peerError);
+    if (std::shared_ptr<ssl::context> context = Tls()) {
+      std::make_shared<TlsSession>(shared_from_this(), std::move(socket), std::move(context), std::move(peer))->Start();
+    } else {
+      std::make_shared<PlainSession>(shared_from_this(), std::move(socket), std::move(peer))->Start();
+    }
+  }
 }
 
 void RoomHttpServer::Impl::ScheduleSweep() {
@@ -550,7 +584,6 @@ void RoomHttpServer::Impl::BeginDrain() {
   ErrorCode ignored;
   acceptor.close(ignored);
   sweepTimer.cancel();
-  retryTimer.cancel();
   signals.cancel(ignored);
   std::vector<std::function<void()>> drains;
   {
@@ -588,8 +621,8 @@ void RoomHttpServer::Impl::WaitForSignal() {
   });
 }
 
-RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& service)
-    : impl_(std::make_unique<Impl>(options, service)) {
+RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& service, net::io_context& ioc)
+    : impl_(std::make_shared<Impl>(options, service, ioc)) {
   Impl& s = *impl_;
   if (!options.tlsCert.empty() || !options.tlsKey.empty()) s.tls = LoadTls(options);
   ErrorCode ec;
@@ -633,7 +666,7 @@ bool RoomHttpServer::ReloadCertificate() {
 }
 
 void RoomHttpServer::Run() {
-  impl_->Accept();
+  for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
   impl_->ScheduleSweep();
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });

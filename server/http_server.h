@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace tovra::server {
 
 class RoomService;
@@ -30,17 +34,19 @@ struct ServerOptions {
 
 // POST /api over HTTP or HTTPS on Boost.Beast, plus GET /healthz and GET
 // /metrics. Construction binds the socket (throws std::runtime_error on
-// failure); Run serves until Stop has drained the requests in flight.
+// failure); Run serves until Stop has drained the requests in flight. The
+// io_context is the store's too, so that requests wait for the store on the
+// threads that serve them; it must outlive the server and the store.
 class RoomHttpServer {
  public:
-  RoomHttpServer(const ServerOptions& options, RoomService& service);
+  RoomHttpServer(const ServerOptions& options, RoomService& service, boost::asio::io_context& ioc);
   ~RoomHttpServer();
   RoomHttpServer(const RoomHttpServer&) = delete;
   RoomHttpServer& operator=(const RoomHttpServer&) = delete;
 
   uint16_t Port() const;
   bool Secure() const;
-  // Blocks, running `threads` threads including the caller's, until Stop.
+  // Blocks, running the io_context on `threads` threads including the caller's, until Stop.
   void Run();
   // Stops accepting, closes idle connections, lets requests in flight finish
   // (up to drainTimeout), then makes Run return. Safe from any thread.
@@ -55,7 +61,7 @@ class RoomHttpServer {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace tovra::server

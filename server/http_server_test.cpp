@@ -177,9 +177,12 @@ TEST(RoomHttpServer, ConnectionCountIsBounded) {
 TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {
   ServerOptions o = Local();
   o.threads = 2;
+  // Forty clients on one address, each opening its next connection before the
+  // server has seen the last one close: the per-address cap is not under test.
+  o.maxConnectionsPerAddress = 1000;
   ServiceSettings unlimited;  // forty rooms from one address would hit the per-address budget
   unlimited.createsPerMinute = 0;
-  LiveServer s(o, nullptr, unlimited);
+  LiveServer s(o, {}, unlimited);
   constexpr int kRooms = 40;
   std::vector<std::string> codes(kRooms), errors(kRooms);
   std::vector<std::thread> clients;

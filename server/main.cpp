@@ -3,6 +3,8 @@
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
+#include "room_async.h"
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -131,23 +133,27 @@ int main(int argc, char** argv) {
   }
 
   try {
+    // Before the store and the server, which keep sockets on it.
+    boost::asio::io_context ioc;
     std::unique_ptr<tovra::server::RoomStore> store;
     if (redis) {
       tovra::server::RedisStoreOptions o;
       o.endpoint = *redis;
       o.lifetimeMs = tovra::server::RoomLifetimeMs(settings);
-      store = std::make_unique<tovra::server::RedisRoomStore>(o);
+      store = std::make_unique<tovra::server::RedisRoomStore>(ioc.get_executor(), o);
       // Reachable or not, the server starts: it answers 503 until Redis is back.
-      try {
-        store->Ping();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", e.what());
-      }
+      boost::asio::co_spawn(ioc, store->Ping(), [](std::exception_ptr error) {
+        try {
+          if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", e.what());
+        }
+      });
     } else {
       store = std::make_unique<tovra::server::MemoryRoomStore>(tovra::server::RoomLifetimeMs(settings));
     }
     tovra::server::RoomService service(*store, settings);
-    tovra::server::RoomHttpServer server(options, service);
+    tovra::server::RoomHttpServer server(options, service, ioc);
     WarnAboutPlainHttp(options, server.Secure());
     std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api (store %s)\n", server.Secure() ? "https" : "http",
                  options.host.c_str(), static_cast<unsigned>(server.Port()), redis ? "redis" : "memory");

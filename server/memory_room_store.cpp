@@ -25,8 +25,8 @@ MemoryRoomStore::MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks)
   }
 }
 
-uint64_t MemoryRoomStore::NowMs() {
-  return clocks_.nowMs();
+Async<uint64_t> MemoryRoomStore::NowMs() {
+  co_return clocks_.nowMs();
 }
 
 MemoryRoomStore::Room* MemoryRoomStore::Live(const std::string& code, uint64_t nowMs) {
@@ -45,7 +45,7 @@ std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std:
   return out;
 }
 
-RoomStore::Loaded MemoryRoomStore::Load(const std::string& code, const Seen& seen) {
+RoomStore::Loaded MemoryRoomStore::LoadNow(const std::string& code, const Seen& seen) {
   Loaded out;
   out.nowMs = clocks_.nowMs();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -65,9 +65,9 @@ RoomStore::Loaded MemoryRoomStore::Load(const std::string& code, const Seen& see
   return out;
 }
 
-std::optional<std::vector<EncodedState>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
-                                                                 const Change& change, uint64_t nowMs,
-                                                                 const std::vector<std::string>& wanted) {
+std::optional<std::vector<EncodedState>> MemoryRoomStore::CommitNow(const std::string& code, uint64_t version,
+                                                                    const Change& change, uint64_t nowMs,
+                                                                    const std::vector<std::string>& wanted) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = rooms_.find(code);
   if (it == rooms_.end() || it->second.version != version) return std::nullopt;
@@ -90,17 +90,20 @@ std::optional<std::vector<EncodedState>> MemoryRoomStore::Commit(const std::stri
   return StatesOf(room, wanted);
 }
 
-std::optional<std::vector<EncodedState>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                     const std::vector<std::string>& wanted) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = rooms_.find(code);
-  if (it == rooms_.end() || it->second.version != version) return std::nullopt;
-  return StatesOf(it->second, wanted);
+Async<std::optional<std::vector<EncodedState>>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                            const std::vector<std::string>& wanted) {
+  std::optional<std::vector<EncodedState>> out;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = rooms_.find(code);
+    if (it != rooms_.end() && it->second.version == version) out = StatesOf(it->second, wanted);
+  }
+  co_return out;
 }
 
-RoomStore::InsertResult MemoryRoomStore::Insert(const std::string& code, const RoomRecord& record,
-                                                const std::string& memberId, const EncodedState& state, uint64_t nowMs,
-                                                size_t maxRooms) {
+RoomStore::InsertResult MemoryRoomStore::InsertNow(const std::string& code, const RoomRecord& record,
+                                                   const std::string& memberId, const EncodedState& state,
+                                                   uint64_t nowMs, size_t maxRooms) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (Live(code, nowMs) != nullptr) return InsertResult::kCodeTaken;
   if (rooms_.size() >= maxRooms) {
@@ -113,13 +116,16 @@ RoomStore::InsertResult MemoryRoomStore::Insert(const std::string& code, const R
   return InsertResult::kInserted;
 }
 
-uint64_t MemoryRoomStore::NextHintId() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lastHintId_ = std::max(lastHintId_ + 1, clocks_.wallMicros());
-  return lastHintId_;
+Async<uint64_t> MemoryRoomStore::NextHintId() {
+  uint64_t id = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    id = lastHintId_ = std::max(lastHintId_ + 1, clocks_.wallMicros());
+  }
+  co_return id;
 }
 
-StoreCounts MemoryRoomStore::Counts() {
+StoreCounts MemoryRoomStore::CountsNow() {
   const uint64_t now = clocks_.nowMs();
   std::lock_guard<std::mutex> lock(mutex_);
   StoreCounts c;
@@ -129,6 +135,26 @@ StoreCounts MemoryRoomStore::Counts() {
     c.members += room.record.members.size();
   }
   return c;
+}
+
+Async<RoomStore::Loaded> MemoryRoomStore::Load(const std::string& code, const Seen& seen) {
+  co_return LoadNow(code, seen);
+}
+
+Async<std::optional<std::vector<EncodedState>>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
+                                                                        const Change& change, uint64_t nowMs,
+                                                                        const std::vector<std::string>& wanted) {
+  co_return CommitNow(code, version, change, nowMs, wanted);
+}
+
+Async<RoomStore::InsertResult> MemoryRoomStore::Insert(const std::string& code, const RoomRecord& record,
+                                                       const std::string& memberId, const EncodedState& state,
+                                                       uint64_t nowMs, size_t maxRooms) {
+  co_return InsertNow(code, record, memberId, state, nowMs, maxRooms);
+}
+
+Async<StoreCounts> MemoryRoomStore::Counts() {
+  co_return CountsNow();
 }
 
 void MemoryRoomStore::Expire() {

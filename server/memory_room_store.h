@@ -18,17 +18,19 @@ class MemoryRoomStore : public RoomStore {
   // A room lives `lifetimeMs` after its last commit.
   explicit MemoryRoomStore(uint64_t lifetimeMs, Clocks clocks = {});
 
-  uint64_t NowMs() override;
-  Loaded Load(const std::string& code, const Seen& seen) override;
-  std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
-                                                  uint64_t nowMs, const std::vector<std::string>& wanted) override;
-  std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
-                                                      const std::vector<std::string>& wanted) override;
-  InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                      const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
-  uint64_t NextHintId() override;
-  StoreCounts Counts() override;
-  void Ping() override {}
+  // Every call completes at once: nothing here waits.
+  Async<uint64_t> NowMs() override;
+  Async<Loaded> Load(const std::string& code, const Seen& seen) override;
+  Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
+                                                         const Change& change, uint64_t nowMs,
+                                                         const std::vector<std::string>& wanted) override;
+  Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
+                                                             const std::vector<std::string>& wanted) override;
+  Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                             const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
+  Async<uint64_t> NextHintId() override;
+  Async<StoreCounts> Counts() override;
+  Async<void> Ping() override { co_return; }
   void Expire() override;
 
  private:
@@ -38,6 +40,13 @@ class MemoryRoomStore : public RoomStore {
     uint64_t deadlineMs = 0;
     std::unordered_map<std::string, EncodedState> states;
   };
+  // The work of the calls above, done under the mutex.
+  Loaded LoadNow(const std::string& code, const Seen& seen);
+  std::optional<std::vector<EncodedState>> CommitNow(const std::string& code, uint64_t version, const Change& change,
+                                                     uint64_t nowMs, const std::vector<std::string>& wanted);
+  InsertResult InsertNow(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                         const EncodedState& state, uint64_t nowMs, size_t maxRooms);
+  StoreCounts CountsNow();
   // Caller holds the mutex.
   Room* Live(const std::string& code, uint64_t nowMs);
   std::vector<EncodedState> StatesOf(const Room& room, const std::vector<std::string>& wanted) const;

@@ -1,20 +1,16 @@
 #include "redis_room_store.h"
 
-#include <hiredis/hiredis.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "redis_pipeline.h"
 #include "room/room_wire.h"
 
 namespace tovra::server {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Shared by every script: the given clock, or Redis's own.
 constexpr char kClockLua[] =
@@ -156,10 +152,7 @@ Script MakeScript(const char* body) {
   return s;
 }
 
-struct ReplyFree {
-  void operator()(redisReply* r) const { freeReplyObject(r); }
-};
-using Reply = std::unique_ptr<redisReply, ReplyFree>;
+using Reply = RedisReply;
 
 std::string Decimal(uint64_t v) {
   return std::to_string(v);
@@ -226,127 +219,68 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
   return e;
 }
 
-// Blocking connections, one per request in flight. A broken one is dropped
-// and the next request dials again, which is how the store recovers when
-// Redis comes back.
+// The scripts and the one connection every request shares. Callers build
+// their argument lists before awaiting: GCC 12 cannot keep a braced list's
+// array alive across a suspension.
 struct RedisRoomStore::Pool {
-  explicit Pool(const RedisStoreOptions& o) : options(o) {
+  Pool(boost::asio::any_io_executor executor, const RedisStoreOptions& o)
+      : pipeline(std::move(executor),
+                 RedisPipeline::Options{o.endpoint.host, o.endpoint.port, o.endpoint.db, o.timeout}) {
     for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
       scripts.push_back(MakeScript(body));
     }
   }
-  ~Pool() {
-    for (redisContext* c : idle) redisFree(c);
-  }
 
-  redisContext* Acquire() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!idle.empty()) {
-        redisContext* c = idle.back();
-        idle.pop_back();
-        return c;
-      }
-      // While Redis is down every request would wait for its own connect: fail fast for a moment instead.
-      if (Clock::now() < retryAfter) throw StoreUnavailable("redis unreachable");
-    }
-    const auto ms = options.timeout.count();
-    const timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-    redisContext* c = redisConnectWithTimeout(options.endpoint.host.c_str(), options.endpoint.port, tv);
-    std::string why;
-    if (c == nullptr || c->err) {
-      why = c ? c->errstr : "out of memory";
-    } else {
-      redisSetTimeout(c, tv);
-      redisEnableKeepAlive(c);
-      if (options.endpoint.db != 0) {
-        Reply r(static_cast<redisReply*>(redisCommand(c, "SELECT %d", options.endpoint.db)));
-        if (!r || r->type == REDIS_REPLY_ERROR) why = "cannot select the database";
-      }
-    }
-    if (!why.empty()) {
-      if (c) redisFree(c);
-      std::lock_guard<std::mutex> lock(mutex);
-      retryAfter = Clock::now() + std::chrono::milliseconds(200);
-      throw StoreUnavailable("redis: " + why);
-    }
-    return c;
-  }
-  void Release(redisContext* c) {
-    std::lock_guard<std::mutex> lock(mutex);
-    idle.push_back(c);
-  }
-
-  Reply Command(const std::vector<std::string_view>& args) {
-    redisContext* c = Acquire();
-    Reply r = Raw(c, args);
-    if (!r) {
-      const std::string why = c->errstr;
-      redisFree(c);
-      throw StoreUnavailable("redis: " + why);
-    }
-    Release(c);
+  Async<Reply> Command(const std::vector<std::string_view>& args) {
+    Reply r = co_await pipeline.Send(RedisPipeline::Format(args));
     if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis: " + std::string(r->str, r->len));
-    return r;
+    co_return r;
   }
 
   // EVALSHA, falling back to EVAL when Redis has not seen the script (first use, or after its restart).
-  Reply Eval(int script, const std::vector<std::string>& keys, const std::vector<std::string>& args) {
+  Async<Reply> Eval(int script, std::vector<std::string> keys, std::vector<std::string> args) {
     const Script& s = scripts[static_cast<size_t>(script)];
     const std::string nkeys = std::to_string(keys.size());
     std::vector<std::string_view> argv{"EVALSHA", s.sha, nkeys};
     for (const std::string& k : keys) argv.push_back(k);
     for (const std::string& a : args) argv.push_back(a);
-    try {
-      return Command(argv);
-    } catch (const StoreUnavailable& e) {
-      if (std::strstr(e.what(), "NOSCRIPT") == nullptr) throw;
+    Reply r = co_await pipeline.Send(RedisPipeline::Format(argv));
+    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).substr(0, 8) == "NOSCRIPT") {
+      argv[0] = "EVAL";
+      argv[1] = s.source;
+      r = co_await pipeline.Send(RedisPipeline::Format(argv));
     }
-    argv[0] = "EVAL";
-    argv[1] = s.source;
-    return Command(argv);
+    if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis: " + std::string(r->str, r->len));
+    co_return r;
   }
 
-  static Reply Raw(redisContext* c, const std::vector<std::string_view>& args) {
-    std::vector<const char*> argv;
-    std::vector<size_t> lens;
-    for (std::string_view a : args) {
-      argv.push_back(a.data());
-      lens.push_back(a.size());
-    }
-    return Reply(
-        static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lens.data())));
-  }
-
-  const RedisStoreOptions& options;
+  RedisPipeline pipeline;
   std::vector<Script> scripts;
-  std::mutex mutex;
-  std::vector<redisContext*> idle;
-  Clock::time_point retryAfter{};
 };
 
 namespace {
 enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow };
 }
 
-RedisRoomStore::RedisRoomStore(RedisStoreOptions options)
-    : options_(std::move(options)), pool_(std::make_unique<Pool>(options_)) {}
+RedisRoomStore::RedisRoomStore(boost::asio::any_io_executor executor, RedisStoreOptions options)
+    : options_(std::move(options)), pool_(std::make_unique<Pool>(std::move(executor), options_)) {}
 
 RedisRoomStore::~RedisRoomStore() = default;
 
-uint64_t RedisRoomStore::NowMs() {
-  if (options_.nowMs) return options_.nowMs();
-  return Integer(pool_->Eval(kNow, {}, {""}).get());
+Async<uint64_t> RedisRoomStore::NowMs() {
+  if (options_.nowMs) co_return options_.nowMs();
+  co_return Integer((co_await pool_->Eval(kNow, {}, std::vector<std::string>(1))).get());
 }
 
-RoomStore::Loaded RedisRoomStore::Load(const std::string& code, const Seen& seen) {
-  const Reply r = pool_->Eval(kLoad, {RoomKey(code), options_.keyPrefix + "rooms"},
-                              {Override(options_.nowMs), code, Decimal(options_.lifetimeMs), std::string(seen.memberId),
-                               std::string(seen.secret)});
+Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {
+  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms"};
+  std::vector<std::string> args{Override(options_.nowMs), code, Decimal(options_.lifetimeMs),
+                                std::string(seen.memberId), std::string(seen.secret)};
+  const Reply r = co_await pool_->Eval(kLoad, std::move(keys), std::move(args));
   if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreUnavailable("redis: unexpected reply");
   Loaded out;
   out.nowMs = Integer(r->element[0]);
-  if (r->elements < 3) return out;
+  if (r->elements < 3) co_return out;
   out.found = true;
   out.version = Integer(r->element[1]);
   const std::string_view record = Bytes(r->element[2]);
@@ -358,12 +292,12 @@ RoomStore::Loaded RedisRoomStore::Load(const std::string& code, const Seen& seen
       if (m.id == id) m.lastSeenMs = std::max(m.lastSeenMs, seenMs);
     }
   }
-  return out;
+  co_return out;
 }
 
-std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
-                                                                const Change& change, uint64_t nowMs,
-                                                                const std::vector<std::string>& wanted) {
+Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
+                                                                       const Change& change, uint64_t nowMs,
+                                                                       const std::vector<std::string>& wanted) {
   std::vector<std::string> args{code,
                                 Decimal(version),
                                 Decimal(nowMs + options_.lifetimeMs),
@@ -386,67 +320,78 @@ std::optional<std::vector<EncodedState>> RedisRoomStore::Commit(const std::strin
   for (const std::string& id : change.dropStates) args.push_back(id);
   args.push_back(Decimal(wanted.size()));
   for (const std::string& id : wanted) args.push_back(id);
-  const Reply r =
-      pool_->Eval(kCommit, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"}, args);
-  if (r->type == REDIS_REPLY_NIL) return std::nullopt;
+  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  const Reply r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args));
+  if (r->type == REDIS_REPLY_NIL) co_return std::nullopt;
   if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
-  return StatesFrom(r.get());
+  co_return StatesFrom(r.get());
 }
 
 // One HMGET is atomic by itself, and with the version among its fields it needs
 // no script: Redis hands the states over without copying them into Lua first.
-std::optional<std::vector<EncodedState>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                    const std::vector<std::string>& wanted) {
+Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
+                                                                           const std::vector<std::string>& wanted) {
   const std::string key = RoomKey(code);
   std::vector<std::string> fields;
   fields.reserve(wanted.size());
   for (const std::string& id : wanted) fields.push_back("s:" + id);
   std::vector<std::string_view> argv{"HMGET", key, "v"};
   argv.insert(argv.end(), fields.begin(), fields.end());
-  const Reply r = pool_->Command(argv);
+  const Reply r = co_await pool_->Command(argv);
   if (r->type != REDIS_REPLY_ARRAY || r->elements != wanted.size() + 1)
     throw StoreUnavailable("redis: unexpected reply");
   // Lua wrote the version as a number: compare its value, not its spelling.
   const std::string v(Bytes(r->element[0]));
   char* end = nullptr;
   const double stored = std::strtod(v.c_str(), &end);
-  if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) return std::nullopt;
-  return StatesFrom(r.get());
+  if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) co_return std::nullopt;
+  co_return StatesFrom(r.get());
 }
 
-RoomStore::InsertResult RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,
-                                               const std::string& memberId, const EncodedState& state, uint64_t nowMs,
-                                               size_t maxRooms) {
+Async<RoomStore::InsertResult> RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,
+                                                      const std::string& memberId, const EncodedState& state,
+                                                      uint64_t nowMs, size_t maxRooms) {
   std::string secret;
   for (const StoredMember& m : record.members) {
     if (m.id == memberId) secret = m.secret;
   }
-  const Reply r = pool_->Eval(kInsert, {RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"},
-                              {code, Decimal(nowMs), Decimal(nowMs + options_.lifetimeMs), Decimal(options_.lifetimeMs),
-                               Decimal(maxRooms), Text(EncodeRoomRecord(record)), memberId, Text(*state), secret});
+  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  std::vector<std::string> args{code,
+                                Decimal(nowMs),
+                                Decimal(nowMs + options_.lifetimeMs),
+                                Decimal(options_.lifetimeMs),
+                                Decimal(maxRooms),
+                                Text(EncodeRoomRecord(record)),
+                                memberId,
+                                Text(*state),
+                                secret};
+  const Reply r = co_await pool_->Eval(kInsert, std::move(keys), std::move(args));
   switch (Integer(r.get())) {
     case 0:
-      return InsertResult::kInserted;
+      co_return InsertResult::kInserted;
     case 1:
-      return InsertResult::kCodeTaken;
+      co_return InsertResult::kCodeTaken;
     default:
-      return InsertResult::kFull;
+      co_return InsertResult::kFull;
   }
 }
 
-uint64_t RedisRoomStore::NextHintId() {
-  return Integer(pool_->Eval(kHint, {options_.keyPrefix + "hint"}, {Override(options_.wallMicros)}).get());
+Async<uint64_t> RedisRoomStore::NextHintId() {
+  std::vector<std::string> keys{options_.keyPrefix + "hint"}, args{Override(options_.wallMicros)};
+  co_return Integer((co_await pool_->Eval(kHint, std::move(keys), std::move(args))).get());
 }
 
-StoreCounts RedisRoomStore::Counts() {
-  const Reply r =
-      pool_->Eval(kCounts, {options_.keyPrefix + "rooms", options_.keyPrefix + "members"}, {Override(options_.nowMs)});
+Async<StoreCounts> RedisRoomStore::Counts() {
+  std::vector<std::string> keys{options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  std::vector<std::string> args{Override(options_.nowMs)};
+  const Reply r = co_await pool_->Eval(kCounts, std::move(keys), std::move(args));
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreUnavailable("redis: unexpected reply");
-  return {Integer(r->element[0]), Integer(r->element[1])};
+  co_return StoreCounts{Integer(r->element[0]), Integer(r->element[1])};
 }
 
-void RedisRoomStore::Ping() {
-  pool_->Command({"PING"});
+Async<void> RedisRoomStore::Ping() {
+  const std::vector<std::string_view> ping{"PING"};
+  co_await pool_->Command(ping);
 }
 
 }  // namespace tovra::server

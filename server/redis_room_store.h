@@ -1,13 +1,13 @@
 #pragma once
 
+#include "room_store.h"
+#include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "room_store.h"
 
 namespace tovra::server {
 
@@ -22,7 +22,7 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
 struct RedisStoreOptions {
   RedisEndpoint endpoint;
   uint64_t lifetimeMs = 31000;  // a room's key lives this long after its last commit
-  // Every command; past it the request gets a 503 instead of hanging its thread.
+  // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};
   std::string keyPrefix = "tovra:";
   // Tests only: replace Redis's own clock. Empty: TIME on the server.
@@ -36,23 +36,26 @@ struct RedisStoreOptions {
 // record, and per member its state, secret and last-seen time, so a quiet
 // Sync reads and stamps a few hundred bytes in one round trip. Whole rooms
 // expire by key TTL; the live-room count is a sorted set scored by deadline.
-// Redis's TIME is the clock of every instance.
+// Redis's TIME is the clock of every instance. All calls of one store share
+// one pipelined connection (RedisPipeline) on the given executor's context,
+// which must outlive the store.
 class RedisRoomStore : public RoomStore {
  public:
-  explicit RedisRoomStore(RedisStoreOptions options);
+  RedisRoomStore(boost::asio::any_io_executor executor, RedisStoreOptions options);
   ~RedisRoomStore() override;
 
-  uint64_t NowMs() override;
-  Loaded Load(const std::string& code, const Seen& seen) override;
-  std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version, const Change& change,
-                                                  uint64_t nowMs, const std::vector<std::string>& wanted) override;
-  std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
-                                                      const std::vector<std::string>& wanted) override;
-  InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                      const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
-  uint64_t NextHintId() override;
-  StoreCounts Counts() override;
-  void Ping() override;
+  Async<uint64_t> NowMs() override;
+  Async<Loaded> Load(const std::string& code, const Seen& seen) override;
+  Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
+                                                         const Change& change, uint64_t nowMs,
+                                                         const std::vector<std::string>& wanted) override;
+  Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
+                                                             const std::vector<std::string>& wanted) override;
+  Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                             const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
+  Async<uint64_t> NextHintId() override;
+  Async<StoreCounts> Counts() override;
+  Async<void> Ping() override;
 
   struct Pool;
 

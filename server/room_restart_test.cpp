@@ -59,7 +59,7 @@ class RecordingTransport {
 // One tovra-room process as far as the room is concerned: its own store
 // object, rules and HTTP server; nothing but Redis carries over.
 struct Instance {
-  Instance(const std::string& redisUrl, uint16_t port) : store(Options(redisUrl)), server(Listen(port), &store) {}
+  Instance(const std::string& redisUrl, uint16_t port) : server(Listen(port), RedisStoreAt(Options(redisUrl))) {}
   static RedisStoreOptions Options(const std::string& url) {
     RedisStoreOptions o;
     o.endpoint = *ParseRedisUrl(url);
@@ -70,7 +70,6 @@ struct Instance {
     o.port = port;
     return o;
   }
-  RedisRoomStore store;
   LiveServer server;
 };
 

@@ -3,10 +3,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "room/room_wire.h"
 #include "room_secrets.h"
@@ -66,12 +66,13 @@ constexpr int kAttempts = 16;
 
 // Writers that lost a commit retry at once in lockstep and can keep losing to the
 // same rival; a short random pause, growing with each loss, lets one of them through.
-void PauseBeforeRetry(int attempt) {
-  if (attempt == 0) return;
+Async<void> PauseBeforeRetry(int attempt) {
+  if (attempt == 0) co_return;
   thread_local std::minstd_rand rng{std::random_device{}()};
   const int ceilingUs = std::min(50 << std::min(attempt, 6), 2000);
   std::uniform_int_distribution<int> pause(0, ceilingUs);
-  std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, std::chrono::microseconds(pause(rng)));
+  co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 RoomResponse Refusal(uint32_t status, std::string message) {
@@ -176,17 +177,16 @@ RoomService::RoomService(RoomStore& store, ServiceSettings settings)
   if (!settings_.localMs) settings_.localMs = SteadyMs;
 }
 
-HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const std::string& clientAddress) {
+Async<HandledRequest> RoomService::HandleBody(std::vector<uint8_t> body, std::string clientAddress) {
   HandledRequest out;
   Result result;
   try {
-    const RoomRequest request = DecodeRequest(data, size);
+    const RoomRequest request = DecodeRequest(body.data(), body.size());
     out.command = request.command;
-    result = Dispatch(request, clientAddress);
+    result = co_await Dispatch(request, clientAddress);
   } catch (const StoreUnavailable&) {
     out.storeUnavailable = true;
     out.reason = "store_unavailable";
-    return out;
   } catch (const std::runtime_error& e) {
     // Decoding faults carry their own wording; anything else is ours.
     const bool decoding = out.command == 0;
@@ -195,42 +195,50 @@ HandledRequest RoomService::HandleBody(const uint8_t* data, size_t size, const s
   } catch (const std::exception&) {
     result = Refused(kStatusRefused, kInternalErrorMessage, "internal");
   }
+  if (out.storeUnavailable) co_return out;
   out.status = result.response.status;
   out.reason = result.reason;
   std::vector<const std::vector<uint8_t>*> states;
   for (const EncodedState& s : result.states) states.push_back(s.get());
   out.body = EncodeSplicedResponse(result.response, states);
   out.states = std::move(result.states);
-  return out;
+  co_return out;
 }
 
-RoomResponse RoomService::Handle(const RoomRequest& request, const std::string& clientAddress) {
-  Result result = Dispatch(request, clientAddress);
+Async<RoomResponse> RoomService::Handle(RoomRequest request, std::string clientAddress) {
+  Result result = co_await Dispatch(request, clientAddress);
   for (size_t i = 0; i < result.states.size() && i < result.response.members.size(); ++i) {
     WireReader r(result.states[i]->data(), result.states[i]->size(), kResponseErrors);
     result.response.members[i].state = ReadMemberState(r);
   }
-  return result.response;
+  co_return result.response;
 }
 
-RoomService::Result RoomService::Dispatch(const RoomRequest& request, const std::string& clientAddress) {
+Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, const std::string& clientAddress) {
   switch (static_cast<RoomCommand>(request.command)) {
     case RoomCommand::kCreate:
     case RoomCommand::kJoin: {
       const bool create = request.command == static_cast<uint32_t>(RoomCommand::kCreate);
       AddressBudget& budget = create ? creates_ : failedJoins_;
       if (budget.Exhausted(clientAddress, settings_.localMs())) {
-        return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
+        co_return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
       }
-      Result r = create ? Create(request) : Join(request);
+      // Not a conditional expression: GCC 12 destroys the result of a
+      // co_await in one branch of ?: twice.
+      Result r;
+      if (create) {
+        r = co_await Create(request);
+      } else {
+        r = co_await Join(request);
+      }
       if (create || r.response.status != 0) budget.Charge(clientAddress, settings_.localMs());
-      return r;
+      co_return r;
     }
     case RoomCommand::kSync:
     case RoomCommand::kLeave:
-      return SyncOrLeave(request);
+      co_return co_await SyncOrLeave(request);
     default:
-      return Refused(kStatusBadRequest, "请求格式错误：未知命令", "bad_request");
+      co_return Refused(kStatusBadRequest, "请求格式错误：未知命令", "bad_request");
   }
 }
 
@@ -246,21 +254,21 @@ StoredMember RoomService::NewMember(const RoomRequest& request, const EncodedSta
   return m;
 }
 
-RoomService::Result RoomService::Create(const RoomRequest& request) {
-  const uint64_t now = store_.NowMs();
+Async<RoomService::Result> RoomService::Create(const RoomRequest& request) {
+  const uint64_t now = co_await store_.NowMs();
   const EncodedState state = EncodedRequestState(request);
   RoomRecord record;
   record.members.push_back(NewMember(request, state, now, record));
   ++record.revision;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string code = NewRoomCode();
-    switch (store_.Insert(code, record, record.members[0].id, state, now, settings_.maxRooms)) {
+    switch (co_await store_.Insert(code, record, record.members[0].id, state, now, settings_.maxRooms)) {
       case RoomStore::InsertResult::kInserted: {
         std::vector<EncodedState> states{state};
-        return Answer(code, record, 0, &states, "房间已创建");
+        co_return Answer(code, record, 0, &states, "房间已创建");
       }
       case RoomStore::InsertResult::kFull:
-        return Refused(kStatusFull, kServerFullMessage, "server_full");
+        co_return Refused(kStatusFull, kServerFullMessage, "server_full");
       case RoomStore::InsertResult::kCodeTaken:
         break;
     }
@@ -268,12 +276,12 @@ RoomService::Result RoomService::Create(const RoomRequest& request) {
   throw StoreUnavailable("no free room code");
 }
 
-RoomService::Result RoomService::Join(const RoomRequest& request) {
+Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
   const std::string code = UpperAscii(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = store_.Load(code, {});
-    if (!loaded.found) return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
+    co_await PauseBeforeRetry(attempt);
+    const RoomStore::Loaded loaded = co_await store_.Load(code, {});
+    if (!loaded.found) co_return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
     Work w{loaded.record, {}};
     Refresh(w, loaded.nowMs);
     // The same player back after a crash or a lost Leave: its old entry would
@@ -286,32 +294,32 @@ RoomService::Result RoomService::Join(const RoomRequest& request) {
         break;
       }
     }
-    if (w.record.members.size() >= kMaxMembers) return Refused(kStatusFull, kRoomFullMessage, "room_full");
+    if (w.record.members.size() >= kMaxMembers) co_return Refused(kStatusFull, kRoomFullMessage, "room_full");
     // An empty room left by Refresh is refilled rather than deleted: the code is still valid.
     const EncodedState state = EncodedRequestState(request);
     w.record.members.push_back(NewMember(request, state, loaded.nowMs, w.record));
     ++w.record.revision;
     w.change.putStates.emplace_back(w.record.members.back().id, state);
-    auto states = store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
+    auto states = co_await store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
     if (!states) continue;
-    return Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间");
+    co_return Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间");
   }
   throw StoreUnavailable("room contended");
 }
 
-RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
+Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) {
   const RoomStore::Seen seen = ClaimedMember(request.memberToken);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = store_.Load(request.roomCode, seen);
-    if (!loaded.found) return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
+    co_await PauseBeforeRetry(attempt);
+    const RoomStore::Loaded loaded = co_await store_.Load(request.roomCode, seen);
+    if (!loaded.found) co_return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;
     Work w{loaded.record, {}};
     Refresh(w, now);
     const size_t self = FindByToken(w.record, request.memberToken);
     if (self == w.record.members.size()) {
-      if (w.record.members.empty()) store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {});
-      return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
+      if (w.record.members.empty()) co_await store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {});
+      co_return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     }
 
     StoredMember& me = w.record.members[self];
@@ -327,10 +335,10 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
     if (request.command == static_cast<uint32_t>(RoomCommand::kLeave)) {
       w.Remove(self);
       ++w.record.revision;
-      if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
+      if (!co_await store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
       Result left;
       left.response.message = "已退出房间";
-      return left;
+      co_return left;
     }
 
     const RoomAction& action = request.action;
@@ -338,10 +346,10 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
       // Consumed whatever the outcome: a refused action is never retried by the client.
       me.lastActionId = action.id;
       w.dirty = true;
-      std::string refusal = ApplyAction(w, self, action);
+      std::string refusal = co_await ApplyAction(w, self, action);
       if (!refusal.empty()) {
-        if (!store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
-        return Refused(kStatusRefused, std::move(refusal), "action");
+        if (!co_await store_.Commit(request.roomCode, loaded.version, w.Finish(), now, {})) continue;
+        co_return Refused(kStatusRefused, std::move(refusal), "action");
       }
     }
     StoredMember& self2 = w.record.members[self];
@@ -360,20 +368,20 @@ RoomService::Result RoomService::SyncOrLeave(const RoomRequest& request) {
     const std::vector<std::string> wanted = withMembers ? w.Ids() : std::vector<std::string>{};
     std::optional<std::vector<EncodedState>> states;
     if (w.dirty) {
-      states = store_.Commit(request.roomCode, loaded.version, w.Finish(), now, wanted);
+      states = co_await store_.Commit(request.roomCode, loaded.version, w.Finish(), now, wanted);
     } else if (withMembers) {
-      states = store_.ReadStates(request.roomCode, loaded.version, wanted);
+      states = co_await store_.ReadStates(request.roomCode, loaded.version, wanted);
     } else {
       states.emplace();
     }
     if (!states) continue;
-    return Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
-                  "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人");
+    co_return Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
+                     "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人");
   }
   throw StoreUnavailable("room contended");
 }
 
-std::string RoomService::ApplyAction(Work& w, size_t selfIndex, const RoomAction& action) {
+Async<std::string> RoomService::ApplyAction(Work& w, size_t selfIndex, const RoomAction& action) {
   StoredMember& self = w.record.members[selfIndex];
   StoredMember* target = w.Find(action.target);
   const auto kind = static_cast<RoomActionKind>(action.kind);
@@ -383,25 +391,25 @@ std::string RoomService::ApplyAction(Work& w, size_t selfIndex, const RoomAction
     if (!self.pairedWith.empty()) w.Unpair(self.pairedWith);
     self.pairedWith.clear();
     if (changed) ++w.record.revision;
-    return {};
+    co_return std::string();
   }
   // A target that is not a member of this very room is refused: ids of other rooms mean nothing here.
-  if (target == nullptr) return kTargetGoneMessage;
-  if (target == &self) return kSelfTargetMessage;
+  if (target == nullptr) co_return kTargetGoneMessage;
+  if (target == &self) co_return kSelfTargetMessage;
 
   if (kind == RoomActionKind::kHint) {
-    if (!HintSlotValid(action.slot)) return kBadHintSlotMessage;
-    if (!target->active) return kTargetInactiveMessage;
+    if (!HintSlotValid(action.slot)) co_return kBadHintSlotMessage;
+    if (!target->active) co_return kTargetInactiveMessage;
     target->hintSlot = action.slot;
-    target->hintId = store_.NextHintId();
+    target->hintId = co_await store_.NextHintId();
     target->hintFrom = self.id;
     target->hintFingerprint = action.fingerprint;
     ++w.record.revision;
-    return {};
+    co_return std::string();
   }
 
   // Pair: a request that the other side confirms by asking back.
-  if (self.pairedWith == target->id) return {};
+  if (self.pairedWith == target->id) co_return std::string();
   if (!self.pairedWith.empty()) {
     w.Unpair(self.pairedWith);
     self.pairedWith.clear();
@@ -416,7 +424,7 @@ std::string RoomService::ApplyAction(Work& w, size_t selfIndex, const RoomAction
     self.pairRequest = target->id;
   }
   ++w.record.revision;
-  return {};
+  co_return std::string();
 }
 
 void RoomService::Refresh(Work& w, uint64_t nowMs) const {

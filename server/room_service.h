@@ -1,5 +1,6 @@
 #pragma once
 
+#include "room_async.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,6 +68,7 @@ struct HandledRequest {
 // The room rules, over any RoomStore. Safe to call from many threads and from
 // many instances sharing one store: each request is one optimistic
 // transaction that starts again when another one changed the room first.
+// A request is a coroutine: while the store answers, its thread serves others.
 class RoomService {
  public:
   struct Result;
@@ -74,22 +76,22 @@ class RoomService {
   explicit RoomService(RoomStore& store, ServiceSettings settings = {});
 
   // Decodes one request body and answers it; a body that cannot be read gets a refusal.
-  HandledRequest HandleBody(const uint8_t* data, size_t size, const std::string& clientAddress = {});
+  Async<HandledRequest> HandleBody(std::vector<uint8_t> body, std::string clientAddress = {});
   // Throws StoreUnavailable.
-  RoomResponse Handle(const RoomRequest& request, const std::string& clientAddress = {});
+  Async<RoomResponse> Handle(RoomRequest request, std::string clientAddress = {});
   RoomStore& Store() { return store_; }
 
  private:
   struct Work;
 
-  Result Dispatch(const RoomRequest& request, const std::string& clientAddress);
-  Result Create(const RoomRequest& request);
-  Result Join(const RoomRequest& request);
-  Result SyncOrLeave(const RoomRequest& request);
+  Async<Result> Dispatch(const RoomRequest& request, const std::string& clientAddress);
+  Async<Result> Create(const RoomRequest& request);
+  Async<Result> Join(const RoomRequest& request);
+  Async<Result> SyncOrLeave(const RoomRequest& request);
   StoredMember NewMember(const RoomRequest& request, const EncodedState& state, uint64_t nowMs,
                          const RoomRecord& room) const;
   void Refresh(Work& w, uint64_t nowMs) const;
-  std::string ApplyAction(Work& w, size_t self, const RoomAction& action);
+  Async<std::string> ApplyAction(Work& w, size_t self, const RoomAction& action);
 
   RoomStore& store_;
   ServiceSettings settings_;

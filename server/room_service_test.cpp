@@ -10,6 +10,7 @@
 #include "redis_room_store.h"
 #include "room/room_wire.h"
 #include "room_secrets.h"
+#include "test_io.h"
 #include "test_redis.h"
 
 namespace tovra::server {
@@ -36,30 +37,33 @@ std::string FreshPrefix() {
 // Both stores with the same clocks: the tests below are the rules, whatever keeps the rooms.
 struct StoreMaker {
   const char* name;
-  std::unique_ptr<RoomStore> (*make)(uint64_t* now, uint64_t* wall, const std::string& prefix);
+  std::unique_ptr<RoomStore> (*make)(boost::asio::any_io_executor executor, uint64_t* now, uint64_t* wall,
+                                     const std::string& prefix);
   bool sharedAcrossProcesses;  // a second store object with the same prefix reaches the same rooms
 };
 
-std::unique_ptr<RoomStore> MakeMemory(uint64_t* now, uint64_t* wall, const std::string&) {
+std::unique_ptr<RoomStore> MakeMemory(boost::asio::any_io_executor, uint64_t* now, uint64_t* wall, const std::string&) {
   return std::make_unique<MemoryRoomStore>(RoomLifetimeMs(ServiceSettings{}),
                                            MemoryRoomStore::Clocks{[now] { return *now; }, [wall] { return *wall; }});
 }
 
-std::unique_ptr<RoomStore> MakeRedis(uint64_t* now, uint64_t* wall, const std::string& prefix) {
+std::unique_ptr<RoomStore> MakeRedis(boost::asio::any_io_executor executor, uint64_t* now, uint64_t* wall,
+                                     const std::string& prefix) {
   RedisStoreOptions o;
   o.endpoint = *ParseRedisUrl(SharedRedis().Url());
   o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
   o.keyPrefix = prefix;
   o.nowMs = [now] { return *now; };
   o.wallMicros = [wall] { return *wall; };
-  return std::make_unique<RedisRoomStore>(o);
+  return std::make_unique<RedisRoomStore>(executor, o);
 }
 
 const StoreMaker kStores[] = {{"memory", MakeMemory, false}, {"redis", MakeRedis, true}};
 
 class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
  protected:
-  std::unique_ptr<RoomStore> MakeStore() { return GetParam().make(&now, &wall, prefix); }
+  std::unique_ptr<RoomStore> MakeStore() { return GetParam().make(io.Executor(), &now, &wall, prefix); }
+  RoomResponse Handle(RoomService& via, RoomRequest r) { return io.Run(via.Handle(std::move(r))); }
   // Through `via` when given, else the fixture's own service.
   RoomResponse Send(RoomCommand command, Client& c, std::optional<MemberState> state = std::nullopt,
                     RoomAction action = {}, const std::string& address = {}, RoomService* via = nullptr) {
@@ -71,7 +75,7 @@ class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
     r.hasState = state.has_value();
     if (state) r.state = *state;
     r.action = action;
-    RoomResponse resp = (via ? *via : service).Handle(r, address);
+    RoomResponse resp = io.Run((via ? *via : service).Handle(r, address));
     if (resp.status == 0) {
       c.code = resp.roomCode;
       c.token = resp.memberToken;
@@ -111,13 +115,14 @@ class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
     s.localMs = [this] { return now; };
     return s;
   }
-  size_t Rooms() { return store->Counts().rooms; }
-  size_t Members() { return store->Counts().members; }
+  size_t Rooms() { return io.Run(store->Counts()).rooms; }
+  size_t Members() { return io.Run(store->Counts()).members; }
 
   uint64_t wall = 1'700'000'000'000'000ull;
   uint64_t now = 1'000'000;
   uint64_t actionId = 0;
   std::string prefix = FreshPrefix();
+  IoThread io;  // before the stores, which keep their connections on it
   std::unique_ptr<RoomStore> store = MakeStore();
   RoomService service{*store, TestSettings(100)};
 };
@@ -253,10 +258,10 @@ TEST_P(RoomStoreTest, QuietSyncsKeepTheRoomAliveAndOnlyTheRightTokenCounts) {
 TEST_P(RoomStoreTest, ACommitFromAnOlderLoadKeepsTheLaterLastSeen) {
   Client a = Create();
   const std::string id = a.token.substr(0, a.token.find('.')), secret = a.token.substr(a.token.find('.') + 1);
-  const RoomStore::Loaded before = store->Load(a.code, {});
+  const RoomStore::Loaded before = io.Run(store->Load(a.code, {}));
   ASSERT_TRUE(before.found);
   now += 2000;
-  const RoomStore::Loaded stamped = store->Load(a.code, {id, secret});
+  const RoomStore::Loaded stamped = io.Run(store->Load(a.code, {id, secret}));
   EXPECT_EQ(stamped.version, before.version) << "a stamp is no new version";
   ASSERT_EQ(stamped.record.members.size(), 1u);
   EXPECT_EQ(stamped.record.members[0].lastSeenMs, now);
@@ -264,8 +269,8 @@ TEST_P(RoomStoreTest, ACommitFromAnOlderLoadKeepsTheLaterLastSeen) {
   RoomStore::Change change;
   change.record = before.record;
   ++change.record->revision;
-  ASSERT_TRUE(store->Commit(a.code, before.version, change, before.nowMs, {}));
-  const RoomStore::Loaded after = store->Load(a.code, {});
+  ASSERT_TRUE(io.Run(store->Commit(a.code, before.version, change, before.nowMs, {})));
+  const RoomStore::Loaded after = io.Run(store->Load(a.code, {}));
   ASSERT_EQ(after.record.members.size(), 1u);
   EXPECT_EQ(after.record.members[0].lastSeenMs, now);
   EXPECT_EQ(after.record.revision, change.record->revision);
@@ -328,17 +333,17 @@ TEST_P(RoomStoreTest, HintIdsKeepGrowingAcrossARestart) {
   RoomService restarted{*restartedStore, TestSettings(100)};
   RoomRequest create;
   create.command = 1;
-  RoomResponse ra = restarted.Handle(create);
+  RoomResponse ra = Handle(restarted, create);
   RoomRequest join;
   join.command = 2;
   join.roomCode = ra.roomCode;
-  RoomResponse rb = restarted.Handle(join);
+  RoomResponse rb = Handle(restarted, join);
   RoomRequest hint;
   hint.command = 3;
   hint.roomCode = ra.roomCode;
   hint.memberToken = ra.memberToken;
   hint.action = {1, 2, 0, rb.selfMemberId, 0};
-  RoomResponse rh = restarted.Handle(hint);
+  RoomResponse rh = Handle(restarted, hint);
   ASSERT_EQ(rh.status, 0u);
   EXPECT_GT(rh.members.at(1).hintId, last);
 }
@@ -396,7 +401,7 @@ TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
 
 TEST_P(RoomStoreTest, UnreadableBodiesAreRefusedNotFatal) {
   const std::vector<uint8_t> garbage = {'T', 'V', 'W', '1', 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-  const HandledRequest h = service.HandleBody(garbage.data(), garbage.size());
+  const HandledRequest h = io.Run(service.HandleBody(garbage));
   const RoomResponse r = DecodeResponse(h.body.Join());
   EXPECT_NE(r.status, 0u);
   EXPECT_FALSE(r.message.empty());
@@ -406,12 +411,12 @@ TEST_P(RoomStoreTest, ServerRoomLimitIsEnforced) {
   RoomService small{*store, TestSettings(2)};
   RoomRequest create;
   create.command = 1;
-  EXPECT_EQ(small.Handle(create).status, 0u);
-  EXPECT_EQ(small.Handle(create).status, 0u);
-  EXPECT_EQ(small.Handle(create).message, kServerFullMessage);
+  EXPECT_EQ(Handle(small, create).status, 0u);
+  EXPECT_EQ(Handle(small, create).status, 0u);
+  EXPECT_EQ(Handle(small, create).message, kServerFullMessage);
   // Expired rooms do not count against the limit.
   now += RoomLifetimeMs(ServiceSettings{}) + 1;
-  EXPECT_EQ(small.Handle(create).status, 0u);
+  EXPECT_EQ(Handle(small, create).status, 0u);
   EXPECT_EQ(Rooms(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "room_async.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +68,10 @@ struct StoreCounts {
 // first. Time is the store's, so that instances sharing one agree on it.
 // Last-seen times are the store's too: Load stamps the asking member's, so a
 // Sync that changes nothing needs no Commit, and no Commit ever moves one back.
+// Calls are coroutines on the caller's executor: a store that talks to a
+// server suspends its caller for the round trip instead of blocking a thread.
+// Arguments passed by reference must live until the call completes, so await
+// each call in the expression that makes it.
 class RoomStore {
  public:
   virtual ~RoomStore() = default;
@@ -89,30 +94,31 @@ class RoomStore {
     std::string_view secret;
   };
 
-  virtual uint64_t NowMs() = 0;
+  virtual Async<uint64_t> NowMs() = 0;
   // When `seen` names a member of the room with its own secret, that member's
   // last-seen time becomes now and the room's lifetime starts again, in the
   // same atomic step and without a new version.
-  virtual Loaded Load(const std::string& code, const Seen& seen) = 0;
+  virtual Async<Loaded> Load(const std::string& code, const Seen& seen) = 0;
   // Applies `change` if the room is still at `version`, renewing its lifetime
   // from `nowMs`; then returns the states of `wanted`, in order. None when
   // another commit came first. A member's stored last-seen time becomes the
   // later of the stored one and the record's.
-  virtual std::optional<std::vector<EncodedState>> Commit(const std::string& code, uint64_t version,
-                                                          const Change& change, uint64_t nowMs,
-                                                          const std::vector<std::string>& wanted) = 0;
+  virtual Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
+                                                                 const Change& change, uint64_t nowMs,
+                                                                 const std::vector<std::string>& wanted) = 0;
   // The states of `wanted` if the room is still at `version`.
-  virtual std::optional<std::vector<EncodedState>> ReadStates(const std::string& code, uint64_t version,
-                                                              const std::vector<std::string>& wanted) = 0;
+  virtual Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
+                                                                     const std::vector<std::string>& wanted) = 0;
   // A new room under a code no live room holds, unless `maxRooms` rooms live.
-  virtual InsertResult Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
-                              const EncodedState& state, uint64_t nowMs, size_t maxRooms) = 0;
+  virtual Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
+                                     const EncodedState& state, uint64_t nowMs, size_t maxRooms) = 0;
   // Grows across restarts and instances: the larger of the last id + 1 and the wall clock in microseconds.
-  virtual uint64_t NextHintId() = 0;
-  virtual StoreCounts Counts() = 0;
+  virtual Async<uint64_t> NextHintId() = 0;
+  virtual Async<StoreCounts> Counts() = 0;
   // Throws StoreUnavailable when the store cannot be reached.
-  virtual void Ping() = 0;
+  virtual Async<void> Ping() = 0;
   // Forgets rooms whose lifetime ran out; stores with their own expiry do nothing.
+  // Never waits, so the sweeper may call it from a plain timer.
   virtual void Expire() {}
 };
 

@@ -6,18 +6,23 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "room_async.h"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/asio/write.hpp>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "http_server.h"
 #include "memory_room_store.h"
+#include "redis_room_store.h"
 #include "room/room_transport_beast.h"
 #include "room/room_wire.h"
 #include "room_service.h"
@@ -27,13 +32,22 @@ namespace tovra::server::live {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-// A real server on loopback, served by its own thread for one test.
+// Makes the store a server keeps its rooms in, on the server's io_context.
+using StoreFactory = std::function<std::unique_ptr<RoomStore>(net::any_io_executor)>;
+
+inline StoreFactory RedisStoreAt(RedisStoreOptions options) {
+  return [options](net::any_io_executor executor) { return std::make_unique<RedisRoomStore>(executor, options); };
+}
+
+// A real server on loopback, served by its own thread for one test; the
+// memory store unless told otherwise.
 class LiveServer {
  public:
-  explicit LiveServer(ServerOptions options, RoomStore* store = nullptr, ServiceSettings settings = {})
-      : memory_(RoomLifetimeMs(settings)),
-        service_(store ? *store : memory_, settings),
-        server_(Adjusted(options), service_) {
+  explicit LiveServer(ServerOptions options, const StoreFactory& makeStore = {}, ServiceSettings settings = {})
+      : store_(makeStore ? makeStore(ioc_.get_executor())
+                         : std::make_unique<MemoryRoomStore>(RoomLifetimeMs(settings))),
+        service_(*store_, settings),
+        server_(Adjusted(options), service_, ioc_) {
     thread_ = std::thread([this] { server_.Run(); });
   }
   ~LiveServer() { StopAndWait(); }
@@ -48,7 +62,8 @@ class LiveServer {
     return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
   }
   uint16_t Port() const { return server_.Port(); }
-  StoreCounts Counts() { return service_.Store().Counts(); }
+  // While the server runs.
+  StoreCounts Counts() { return net::co_spawn(ioc_, service_.Store().Counts(), net::use_future).get(); }
 
  private:
   static ServerOptions Adjusted(ServerOptions o) {
@@ -56,7 +71,8 @@ class LiveServer {
     o.logRequests = false;
     return o;
   }
-  MemoryRoomStore memory_;
+  net::io_context ioc_;  // first: the store and the server keep sockets on it
+  std::unique_ptr<RoomStore> store_;
   RoomService service_;
   RoomHttpServer server_;
   std::thread thread_;

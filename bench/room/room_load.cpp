@@ -4,7 +4,9 @@
 // current revision, on a new connection per request; it sends its state only
 // when it changed, now and then changes it, hints or pairs, and after a
 // failed exchange waits 1.5 s. Loopback only; bounded in time.
-//   room_load PORT LEVELS [key=value ...]
+//   room_load PORT[,PORT...] LEVELS [key=value ...]
+//     Several ports: the generator balances itself, every request going to
+//     the next port in turn, as a round-robin proxy would, without its cost.
 //     LEVELS: member counts, ascending, e.g. 1000,2000,4000. Members are added
 //     at join_rate per second up to each level, then after warm_s the level
 //     is measured for measure_s; its members stay for the next level.
@@ -50,7 +52,7 @@ constexpr auto kFailurePause = std::chrono::milliseconds(1500);
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
 
 struct Settings {
-  uint16_t port = 0;
+  std::vector<uint16_t> ports;
   std::vector<int> levels;
   double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1;
   int candidates = 8;
@@ -99,9 +101,10 @@ class Load {
  public:
   explicit Load(const Settings& s)
       : s_(s),
-        endpoint_(net::ip::make_address("127.0.0.1"), s.port),
+
         rng_(s.seed),
         members_(static_cast<size_t>(s.levels.back())) {
+    for (uint16_t port : s.ports) endpoints_.emplace_back(net::ip::make_address("127.0.0.1"), port);
     std::mt19937 pixels(s.seed);
     for (int v = 0; v < 5; ++v) {
       MemberState base;
@@ -244,7 +247,8 @@ class Load {
     call->timer.async_wait([call](ErrorCode ec) {
       if (!ec) call->socket.close();
     });
-    call->socket.async_connect(endpoint_, [this, &m, call](ErrorCode ec) {
+    const tcp::endpoint& to = endpoints_[nextEndpoint_++ % endpoints_.size()];
+    call->socket.async_connect(to, [this, &m, call](ErrorCode ec) {
       if (ec) return Done(m, *call, false);
       net::async_write(call->socket, net::buffer(call->request), [this, &m, call](ErrorCode ec2, size_t) {
         if (ec2) return Done(m, *call, false);
@@ -369,7 +373,8 @@ class Load {
 
   Settings s_;
   net::io_context ioc_;
-  tcp::endpoint endpoint_;
+  std::vector<tcp::endpoint> endpoints_;
+  size_t nextEndpoint_ = 0;
   std::mt19937 rng_;
   std::vector<Member> members_;
   std::vector<MemberState> bases_;
@@ -387,12 +392,22 @@ class Load {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: room_load PORT LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
+                 "usage: room_load PORT[,PORT...] LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
                  "stop_on_fail= seed=]\n");
     return 2;
   }
   Settings s;
-  s.port = static_cast<uint16_t>(std::atoi(argv[1]));
+  {
+    std::istringstream ports(argv[1]);
+    for (std::string port; std::getline(ports, port, ',');) {
+      const int n = std::atoi(port.c_str());
+      if (n <= 0 || n > 65535) {
+        std::fprintf(stderr, "room_load: PORT wants PORT[,PORT...]\n");
+        return 2;
+      }
+      s.ports.push_back(static_cast<uint16_t>(n));
+    }
+  }
   for (const char* p = argv[2]; *p != '\0';) {
     char* end = nullptr;
     const long n = std::strtol(p, &end, 10);
@@ -434,7 +449,7 @@ int main(int argc, char** argv) {
     }
   }
   const double total = s.levels.back() / std::max(1.0, s.joinRate) + s.levels.size() * (s.warmS + s.measureS);
-  if (s.port == 0 || s.joinRate < 1 || s.measureS <= 0 || s.warmS < 0 || total > 1800) {
+  if (s.ports.empty() || s.joinRate < 1 || s.measureS <= 0 || s.warmS < 0 || total > 1800) {
     std::fprintf(stderr, "room_load: bad port or times (a run may take 30 minutes at the most)\n");
     return 2;
   }

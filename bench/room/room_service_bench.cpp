@@ -1,13 +1,16 @@
-// The room rules' own cost per request on the memory store, without HTTP:
+// The room rules' own cost per request on the memory store, without HTTP but
+// with the coroutine machinery every request goes through:
 // a quiet Sync (the steady answer) and a Sync that gets the whole member
 // list of a full room with eight candidates each.
 #include <benchmark/benchmark.h>
 
+#include "room_async.h"
 #include <random>
 
 #include "memory_room_store.h"
 #include "room/room_wire.h"
 #include "room_service.h"
+#include "test_io.h"
 
 namespace {
 
@@ -33,25 +36,26 @@ struct FullRoom {
     create.command = 1;
     create.hasState = true;
     create.state = FullState(1);
-    first = service.Handle(create);
+    first = RunHere(ioc, service.Handle(create));
     for (uint32_t i = 2; i <= 5; ++i) {
       RoomRequest join = create;
       join.command = 2;
       join.roomCode = first.roomCode;
       join.state = FullState(i);
-      service.Handle(join);
+      RunHere(ioc, service.Handle(join));
     }
     sync.command = 3;
     sync.roomCode = first.roomCode;
     sync.memberToken = first.memberToken;
     body = EncodeRequest(RoomCommand::kSync, first.roomCode, first.memberToken, 0, std::nullopt, {});
-    sync.revision = service.Handle(sync).revision;
+    sync.revision = RunHere(ioc, service.Handle(sync)).revision;
   }
   static ServiceSettings Unlimited() {
     ServiceSettings s;
     s.createsPerMinute = 0;
     return s;
   }
+  boost::asio::io_context ioc;
   MemoryRoomStore store;
   RoomService service;
   RoomResponse first;
@@ -64,7 +68,7 @@ void BM_QuietSync(benchmark::State& state) {
   const std::vector<uint8_t> body = EncodeRequest(RoomCommand::kSync, room.first.roomCode, room.first.memberToken,
                                                   room.sync.revision, std::nullopt, {});
   for (auto _ : state) {
-    HandledRequest h = room.service.HandleBody(body.data(), body.size());
+    HandledRequest h = RunHere(room.ioc, room.service.HandleBody(body));
     benchmark::DoNotOptimize(h.body.bytes.data());
   }
 }
@@ -74,7 +78,7 @@ void BM_FullListSync(benchmark::State& state) {
   FullRoom room;
   size_t bytes = 0;
   for (auto _ : state) {
-    HandledRequest h = room.service.HandleBody(room.body.data(), room.body.size());
+    HandledRequest h = RunHere(room.ioc, room.service.HandleBody(room.body));
     bytes = h.body.Size();
     benchmark::DoNotOptimize(h.body.bytes.data());
   }

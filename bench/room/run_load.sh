@@ -2,7 +2,10 @@
 # How many simulated members tovra-room holds with p99 <= 50 ms and no failed
 # exchange (bench/room/room_load.cpp: clients that Sync every 750 ms with
 # their own revision, change state, hint and pair), for the memory store with
-# one instance, Redis with one, and Redis with two behind nginx; each beside
+# one instance, Redis with one, Redis with two behind nginx (redis2) and the
+# same two instances with the generator balancing itself (redis2direct: each
+# request goes to the other instance in turn, like nginx's round robin but
+# without the proxy's CPU on this small machine); each beside
 # nginx's fixed-answer rate on the same loopback, whose rate / 1.33 is the
 # most members any server could hold here. Then each configuration at twice
 # its capacity: goodput against capacity, share of full lists, inactive rows.
@@ -18,20 +21,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ "${SMOKE:-0}" = 1 ]; then
-  LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2}"
+  LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
   OVERLOAD=0 FIXED_S=1
 fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,8000,10000}"
 WARM="${WARM:-2}"
 MEASURE="${MEASURE:-5}"
 JOIN_RATE="${JOIN_RATE:-250}"
-CONFIGS="${CONFIGS:-memory redis1 redis2}"
+CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
 OVERLOAD="${OVERLOAD:-1}"
 FIXED_S="${FIXED_S:-5}"
 PIN="${PIN:-1}"
 [ "$(nproc)" -ge 2 ] || PIN=0
-# With Redis a thread waits for each answer; a second one keeps the core busy meanwhile.
-REDIS_THREADS="${REDIS_THREADS:-2}"
+# No thread waits for Redis, so one per instance keeps its core busy.
+REDIS_THREADS="${REDIS_THREADS:-1}"
 server=build/native/tovra-room
 load=build/native/room_load
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -106,7 +109,11 @@ start_config() {  # CONFIG -> the port to load in $target, the processes to watc
   local a; a="$(free_port)"
   start_room "$a" "$store" "$threads" "$cpu"
   target="$a"
-  if [ "$1" = redis2 ]; then
+  if [ "$1" = redis2direct ]; then
+    local b; b="$(free_port)"
+    start_room "$b" "$store" "$threads"
+    target="$a,$b"
+  elif [ "$1" = redis2 ]; then
     local b; b="$(free_port)"
     start_room "$b" "$store" "$threads"
     target="$(free_port)"

@@ -1,0 +1,291 @@
+#include "redis_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+
+#include "room_store.h"
+
+namespace tovra::server {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using ErrorCode = boost::system::error_code;
+
+// Someone waiting for the reply to one command.
+struct Waiter {
+  virtual ~Waiter() = default;
+  // Hands the outcome over on the waiter's own executor, never inline: the
+  // pipeline's state must not change under the loop that matches replies.
+  virtual void Finish(std::exception_ptr error, RedisReply reply) = 0;
+  Clock::time_point deadline;
+  bool internal = false;  // the pipeline's own command (SELECT); nobody to tell
+  bool done = false;      // already told (its time ran out); its reply is dropped when it comes
+};
+
+template <typename Handler>
+class HandlerWaiter final : public Waiter {
+ public:
+  explicit HandlerWaiter(Handler handler) : handler_(std::move(handler)) {}
+  void Finish(std::exception_ptr error, RedisReply reply) override {
+    const auto executor = net::get_associated_executor(handler_);
+    net::post(executor, [h = std::move(handler_), error, r = std::move(reply)]() mutable { h(error, std::move(r)); });
+  }
+
+ private:
+  Handler handler_;
+};
+
+class OwnWaiter final : public Waiter {
+ public:
+  OwnWaiter() { internal = true; }
+  void Finish(std::exception_ptr, RedisReply) override {}
+};
+
+}  // namespace
+
+// Lives as long as an operation of its own is pending, so that a handler
+// never outlives what it touches; everything runs on one strand.
+struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
+  Core(net::any_io_executor executor, Options o)
+      : strand(net::make_strand(executor)),
+        socket(strand),
+        resolver(strand),
+        timer(strand),
+        options(std::move(o)),
+        reader(redisReaderCreate()) {}
+  ~Core() { redisReaderFree(reader); }
+
+  void Enqueue(std::unique_ptr<Waiter> waiter, std::string command) {
+    if (closed) return waiter->Finish(std::make_exception_ptr(StoreUnavailable("redis: store closed")), {});
+    if (state == State::kDown) {
+      if (Clock::now() < retryAfter) {
+        return waiter->Finish(std::make_exception_ptr(StoreUnavailable("redis unreachable")), {});
+      }
+      Connect();
+    }
+    const Clock::time_point now = Clock::now();
+    // Redis's silence counts only while something waits for it.
+    if (waiters.empty()) lastAnswer = now;
+    waiter->deadline = now + options.timeout;
+    waiters.push_back(std::move(waiter));
+    queued += command;
+    ArmTimer();
+    Flush();
+  }
+
+  void Connect() {
+    state = State::kConnecting;
+    ++generation;
+    redisReaderFree(reader);
+    reader = redisReaderCreate();
+    const uint64_t gen = generation;
+    auto self = shared_from_this();
+    ErrorCode notNumeric;
+    const net::ip::address address = net::ip::make_address(options.host, notNumeric);
+    if (!notNumeric) {
+      socket.async_connect(tcp::endpoint(address, static_cast<uint16_t>(options.port)),
+                           [self, gen](ErrorCode ec) { self->Connected(gen, ec); });
+      return;
+    }
+    resolver.async_resolve(options.host, std::to_string(options.port),
+                           [self, gen](ErrorCode ec, const tcp::resolver::results_type& endpoints) {
+                             if (gen != self->generation) return;
+                             if (ec) return self->Fail("redis: " + ec.message(), true);
+                             net::async_connect(
+                                 self->socket, endpoints,
+                                 [self, gen](ErrorCode e, const tcp::endpoint&) { self->Connected(gen, e); });
+                           });
+  }
+
+  void Connected(uint64_t gen, ErrorCode ec) {
+    if (gen != generation) return;
+    if (ec) return Fail("redis: " + ec.message(), true);
+    state = State::kUp;
+    ErrorCode ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    socket.set_option(net::socket_base::keep_alive(true), ignored);
+    if (options.db != 0) {
+      // Ahead of everything queued while connecting: those commands mean the selected database.
+      auto select = std::make_unique<OwnWaiter>();
+      select->deadline = Clock::now() + options.timeout;
+      waiters.push_front(std::move(select));
+      queued.insert(0, Format({"SELECT", std::to_string(options.db)}));
+    }
+    Read();
+    Flush();
+  }
+
+  // Everything queued goes in one write; what comes meanwhile waits for the next.
+  void Flush() {
+    if (writing || queued.empty() || state != State::kUp) return;
+    auto out = std::make_shared<std::string>();
+    out->swap(queued);
+    writing = true;
+    const uint64_t gen = generation;
+    net::async_write(socket, net::buffer(*out), [self = shared_from_this(), gen, out](ErrorCode ec, size_t) {
+      if (gen != self->generation) return;
+      self->writing = false;
+      if (ec) return self->Fail("redis: " + ec.message(), false);
+      self->Flush();
+    });
+  }
+
+  void Read() {
+    const uint64_t gen = generation;
+    socket.async_read_some(net::buffer(input), [self = shared_from_this(), gen](ErrorCode ec, size_t n) {
+      if (gen != self->generation) return;
+      if (ec) return self->Fail(ec == net::error::eof ? "redis: connection closed" : "redis: " + ec.message(), false);
+      self->lastAnswer = Clock::now();
+      if (redisReaderFeed(self->reader, self->input.data(), n) != REDIS_OK) {
+        return self->Fail("redis: unreadable reply", false);
+      }
+      for (;;) {
+        void* raw = nullptr;
+        if (redisReaderGetReply(self->reader, &raw) != REDIS_OK) return self->Fail("redis: unreadable reply", false);
+        if (raw == nullptr) break;
+        RedisReply reply(static_cast<redisReply*>(raw));
+        if (self->waiters.empty()) return self->Fail("redis: a reply nobody asked for", false);
+        std::unique_ptr<Waiter> waiter = std::move(self->waiters.front());
+        self->waiters.pop_front();
+        if (waiter->internal) {
+          if (reply->type == REDIS_REPLY_ERROR) return self->Fail("redis: cannot select the database", false);
+          continue;
+        }
+        if (!waiter->done) waiter->Finish(nullptr, std::move(reply));
+      }
+      self->Read();
+    });
+  }
+
+  // A command whose time is up fails alone: its request gets its 503, and its
+  // reply is dropped when it comes, so that an instance that is merely busy
+  // (its replies wait for a thread) does not fail every command in flight.
+  // Only when Redis has sent nothing for a whole timeout while commands wait
+  // is it stuck or gone, and the connection with it. One timer serves both:
+  // deadlines grow along the queue, so it waits for the first live one.
+  void ArmTimer() {
+    if (timerArmed || waiters.empty()) return;
+    Clock::time_point wake = lastAnswer + options.timeout;
+    for (const std::unique_ptr<Waiter>& w : waiters) {
+      if (w->done || w->internal) continue;
+      wake = std::min(wake, w->deadline);
+      break;
+    }
+    timerArmed = true;
+    timer.expires_at(wake);
+    timer.async_wait([self = shared_from_this()](ErrorCode) {
+      self->timerArmed = false;
+      if (!self->closed) self->Expire();
+    });
+  }
+
+  void Expire() {
+    const Clock::time_point now = Clock::now();
+    // Replies this thread has not got round to reading are answers all the same.
+    ErrorCode ignored;
+    if (state == State::kUp && socket.available(ignored) > 0) lastAnswer = now;
+    if (!waiters.empty() && now - lastAnswer >= options.timeout) return Fail("redis: no answer in time", false);
+    const std::exception_ptr late = std::make_exception_ptr(StoreUnavailable("redis: no answer in time"));
+    for (const std::unique_ptr<Waiter>& w : waiters) {
+      if (w->deadline > now) break;
+      if (w->done || w->internal) continue;
+      w->done = true;
+      w->Finish(late, {});
+    }
+    ArmTimer();
+  }
+
+  // Every command in flight fails with the connection: the replies still to
+  // come could not be told apart from those of the next connection.
+  void Fail(const std::string& why, bool connectFailed) {
+    state = State::kDown;
+    ++generation;
+    ErrorCode ignored;
+    socket.close(ignored);
+    resolver.cancel();
+    queued.clear();
+    writing = false;
+    if (connectFailed) retryAfter = Clock::now() + options.retryPause;
+    std::deque<std::unique_ptr<Waiter>> failed;
+    failed.swap(waiters);
+    const std::exception_ptr error = std::make_exception_ptr(StoreUnavailable(why));
+    for (std::unique_ptr<Waiter>& w : failed) {
+      if (!w->done) w->Finish(error, {});
+    }
+  }
+
+  void Shutdown() {
+    closed = true;
+    Fail("redis: store closed", false);
+    timer.cancel();
+  }
+
+  enum class State { kDown, kConnecting, kUp };
+
+  net::strand<net::any_io_executor> strand;
+  tcp::socket socket;
+  tcp::resolver resolver;
+  net::steady_timer timer;
+  const Options options;
+  redisReader* reader;
+  State state = State::kDown;
+  uint64_t generation = 0;  // of the connection; handlers of an older one do nothing
+  std::string queued;       // formatted commands not yet written
+  bool writing = false;
+  bool timerArmed = false;
+  bool closed = false;
+  std::deque<std::unique_ptr<Waiter>> waiters;  // in the order their commands went out
+  Clock::time_point retryAfter{};
+  Clock::time_point lastAnswer{};  // of the last bytes from Redis, or when the queue last filled from empty
+  std::array<char, 64 * 1024> input;
+};
+
+RedisPipeline::RedisPipeline(net::any_io_executor executor, Options options)
+    : core_(std::make_shared<Core>(std::move(executor), std::move(options))) {}
+
+RedisPipeline::~RedisPipeline() {
+  net::post(core_->strand, [core = core_] { core->Shutdown(); });
+}
+
+std::string RedisPipeline::Format(const std::vector<std::string_view>& args) {
+  std::vector<const char*> argv;
+  std::vector<size_t> lens;
+  argv.reserve(args.size());
+  lens.reserve(args.size());
+  for (std::string_view a : args) {
+    argv.push_back(a.data());
+    lens.push_back(a.size());
+  }
+  char* formatted = nullptr;
+  const int n = redisFormatCommandArgv(&formatted, static_cast<int>(argv.size()), argv.data(), lens.data());
+  if (n < 0 || formatted == nullptr) throw StoreUnavailable("redis: cannot format a command");
+  std::string out(formatted, static_cast<size_t>(n));
+  redisFreeCommand(formatted);
+  return out;
+}
+
+// Not a coroutine itself: the awaitable that async_initiate makes keeps the
+// initiation by value, where GCC 12 would destroy a temporary one twice.
+Async<RedisReply> RedisPipeline::Send(std::string command) {
+  auto initiate = [core = core_](auto handler, std::string cmd) {
+    std::unique_ptr<Waiter> waiter = std::make_unique<HandlerWaiter<decltype(handler)>>(std::move(handler));
+    net::post(core->strand, [core, w = std::move(waiter), c = std::move(cmd)]() mutable {
+      core->Enqueue(std::move(w), std::move(c));
+    });
+  };
+  return net::async_initiate<const net::use_awaitable_t<>&, void(std::exception_ptr, RedisReply)>(
+      std::move(initiate), net::use_awaitable, std::move(command));
+}
+
+}  // namespace tovra::server

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "room_async.h"
+#include <hiredis/hiredis.h>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra::server {
+
+struct ReplyFree {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using RedisReply = std::unique_ptr<redisReply, ReplyFree>;
+
+// One Redis connection that every request of an instance shares. Commands
+// are written as they come, several per write while one is on its way, and
+// replies are matched to them in order, so no thread ever waits for Redis.
+// A command that gets no reply within the timeout fails on its own; when
+// Redis sends nothing at all for that long, the connection is dropped and
+// everything on it fails. The next command dials again, which is how an
+// instance recovers when Redis comes back.
+class RedisPipeline {
+ public:
+  struct Options {
+    std::string host;
+    int port = 6379;
+    int db = 0;
+    std::chrono::milliseconds timeout{1000};
+    // After a failed connect, commands fail at once for this long instead of each waiting for its own.
+    std::chrono::milliseconds retryPause{200};
+  };
+
+  // The executor's context must outlive the pipeline.
+  RedisPipeline(boost::asio::any_io_executor executor, Options options);
+  ~RedisPipeline();
+  RedisPipeline(const RedisPipeline&) = delete;
+  RedisPipeline& operator=(const RedisPipeline&) = delete;
+
+  // The command as Redis's protocol spells it.
+  static std::string Format(const std::vector<std::string_view>& args);
+  // Sends a formatted command and returns its reply; an error reply is a
+  // reply. Throws StoreUnavailable when Redis cannot be reached, drops the
+  // connection or does not answer in time.
+  Async<RedisReply> Send(std::string command);
+
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace tovra::server

@@ -1,0 +1,97 @@
+// The shared Redis connection: replies reach the right waiter however many
+// commands are in flight, and a silent or gone Redis fails them cleanly.
+#include "redis_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "room_store.h"
+#include "test_io.h"
+#include "test_redis.h"
+
+namespace tovra::server {
+namespace {
+
+namespace net = boost::asio;
+
+RedisPipeline::Options At(const TestRedis& redis, int db = 0) {
+  RedisPipeline::Options o;
+  o.host = "127.0.0.1";
+  o.port = redis.Port();
+  o.db = db;
+  o.timeout = std::chrono::milliseconds(300);
+  return o;
+}
+
+std::string Text(const RedisReply& r) {
+  return r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS ? std::string(r->str, r->len)
+                                                                        : "(type " + std::to_string(r->type) + ")";
+}
+
+Async<std::string> SetThenGet(RedisPipeline& p, std::string key, std::string value) {
+  std::string set = RedisPipeline::Format({"SET", key, value}), get = RedisPipeline::Format({"GET", key});
+  co_await p.Send(std::move(set));
+  co_return Text(co_await p.Send(std::move(get)));
+}
+
+TEST(RedisPipeline, EveryWaiterGetsTheReplyToItsOwnCommand) {
+  TestRedis redis;
+  IoThread io;
+  RedisPipeline pipeline(io.Executor(), At(redis));
+  // Far more than one write or one read holds, and one value larger than the read buffer.
+  constexpr int kCommands = 400;
+  const std::string big(300 * 1024, 'x');
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < kCommands; ++i) {
+    const std::string value = i == kCommands / 2 ? big : "v" + std::to_string(i);
+    answers.push_back(
+        net::co_spawn(io.Executor(), SetThenGet(pipeline, "k" + std::to_string(i), value), net::use_future));
+  }
+  for (int i = 0; i < kCommands; ++i) {
+    const std::string got = answers[static_cast<size_t>(i)].get();
+    if (i == kCommands / 2) {
+      EXPECT_EQ(got.size(), big.size());
+    } else {
+      EXPECT_EQ(got, "v" + std::to_string(i));
+    }
+  }
+}
+
+TEST(RedisPipeline, CommandsGoToTheEndpointsDatabase) {
+  TestRedis redis;
+  IoThread io;
+  RedisPipeline db3(io.Executor(), At(redis, 3)), db0(io.Executor(), At(redis, 0));
+  EXPECT_EQ(io.Run(SetThenGet(db3, "only-in-3", "here")), "here");
+  EXPECT_EQ(io.Run(db0.Send(RedisPipeline::Format({"EXISTS", "only-in-3"})))->integer, 0);
+  EXPECT_EQ(io.Run(db3.Send(RedisPipeline::Format({"EXISTS", "only-in-3"})))->integer, 1);
+}
+
+TEST(RedisPipeline, ASilentOrGoneRedisFailsTheWaitersAndTheNextCommandDialsAgain) {
+  TestRedis redis;
+  IoThread io;
+  RedisPipeline pipeline(io.Executor(), At(redis));
+  const std::string ping = RedisPipeline::Format({"PING"});
+  ASSERT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
+
+  redis.Pause();
+  std::vector<std::future<RedisReply>> waiting;
+  for (int i = 0; i < 5; ++i) waiting.push_back(net::co_spawn(io.Executor(), pipeline.Send(ping), net::use_future));
+  for (auto& w : waiting) {
+    ASSERT_EQ(w.wait_for(std::chrono::seconds(3)), std::future_status::ready) << "a command outlived its timeout";
+    EXPECT_THROW(w.get(), StoreUnavailable);
+  }
+  redis.Resume();
+  EXPECT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
+
+  redis.Kill();
+  EXPECT_THROW(io.Run(pipeline.Send(ping)), StoreUnavailable);
+  redis.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the pause after a failed connect
+  EXPECT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
+}
+
+}  // namespace
+}  // namespace tovra::server
