@@ -51,6 +51,33 @@ TEST(RoomHttpOperations, StopFinishesRequestsInFlightAndClosesIdleLines) {
   EXPECT_THROW(RawClient late(s.Port()), std::exception) << "no longer accepting";
 }
 
+// A proxy's connections that the kernel completed before the stop, with their
+// requests sent, but that the server had not accepted yet: the proxy cannot
+// pass a sent request on, so the draining server must answer them.
+TEST(RoomHttpOperations, StopServesConnectionsNotYetAccepted) {
+  net::io_context ioc;
+  MemoryRoomStore store(RoomLifetimeMs(ServiceSettings{}));
+  RoomService service(store, ServiceSettings{});
+  ServerOptions o = Local();
+  o.host = "127.0.0.1";
+  o.logRequests = false;
+  RoomHttpServer server(o, service, ioc);
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < 24; ++i) {  // more than the server keeps accepts outstanding
+    waiting.push_back(std::make_unique<RawClient>(server.Port()));
+    waiting.back()->Send(request);
+  }
+  server.Stop();  // before the server has run at all: nothing is accepted yet
+  std::thread runner([&] { server.Run(); });
+  for (auto& client : waiting) {
+    const std::string answer = client->ReadAll();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << "'" << answer.substr(0, 40) << "'";
+  }
+  runner.join();
+}
+
 TEST(RoomHttpOperations, ASlowReaderGetsTheWholeListAndAStalledOneIsCut) {
   ServerOptions o = Local();
   o.writeIdleTimeout = std::chrono::milliseconds(300);

@@ -155,7 +155,8 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   RoomMetrics metrics;
   std::atomic<size_t> connections{0};
   std::atomic<bool> draining{false};
-  std::mutex mutex;  // guards the three below
+  std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
+  std::mutex mutex;                    // guards the three below
   std::shared_ptr<ssl::context> tls;
   std::unordered_map<std::string, size_t> perAddress;
   std::unordered_map<const void*, std::function<void()>> sessions;
@@ -272,11 +273,14 @@ class Session {
 
   void Enlist() {
     std::weak_ptr<Derived> weak = Self().shared_from_this();
-    server_->Enlist(this, [weak] {
+    auto drain = [weak] {
       if (auto self = weak.lock()) {
         net::post(self->Stream().get_executor(), [self] { self->DrainIfIdle(); });
       }
-    });
+    };
+    server_->Enlist(this, drain);
+    // Accepted while the drain began: the drain has passed this one by.
+    if (server_->draining.load()) drain();
   }
 
   void DoRead() {
@@ -527,9 +531,16 @@ net::any_io_executor RoomHttpServer::Impl::SessionExecutor() {
 }
 
 void RoomHttpServer::Impl::Accept() {
+  acceptsPending.fetch_add(1);
   acceptor.async_accept(SessionExecutor(), [this](ErrorCode ec, tcp::socket socket) {
-    if (ec == net::error::operation_aborted || draining.load()) return;
+    // Admitted (or dropped) before the count goes down, so a drain never ends between the two.
+    struct Done {
+      std::atomic<int>& pending;
+      ~Done() { pending.fetch_sub(1); }
+    } done{acceptsPending};
+    if (ec == net::error::operation_aborted) return;
     if (ec) {
+      if (draining.load()) return;
       // Out of descriptors and the like: back off instead of spinning (a
       // timer of its own: the other accepts may be backing off too).
       auto pause = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
@@ -540,8 +551,10 @@ void RoomHttpServer::Impl::Accept() {
     }
     ErrorCode gone;
     const tcp::endpoint peer = socket.remote_endpoint(gone);
+    // Accepted as the drain began: a proxy may have sent its request on it
+    // already, so it is served like any other.
     if (!gone) Admit(std::move(socket), peer);
-    Accept();
+    if (!draining.load()) Accept();
   });
 }
 
@@ -582,6 +595,20 @@ void RoomHttpServer::Impl::ScheduleSweep() {
 void RoomHttpServer::Impl::BeginDrain() {
   if (draining.exchange(true)) return;
   ErrorCode ignored;
+  // Closing the listener resets every connection the kernel has completed
+  // but we have not accepted yet, and a proxy may have sent a request on one:
+  // it could not pass that request on, since it was sent. Those are taken
+  // and served first; only a connection that arrives after this loop and
+  // before the close is refused, and a refused one was never sent.
+  acceptor.non_blocking(true, ignored);
+  for (;;) {
+    tcp::socket socket(SessionExecutor());
+    ErrorCode ec;
+    acceptor.accept(socket, ec);
+    if (ec) break;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (!ec) Admit(std::move(socket), peer);
+  }
   acceptor.close(ignored);
   sweepTimer.cancel();
   signals.cancel(ignored);
@@ -596,7 +623,7 @@ void RoomHttpServer::Impl::BeginDrain() {
 }
 
 void RoomHttpServer::Impl::PollDrain() {
-  if (connections.load() == 0 || Clock::now() >= drainDeadline) {
+  if ((connections.load() == 0 && acceptsPending.load() == 0) || Clock::now() >= drainDeadline) {
     ioc.stop();
     return;
   }

@@ -185,6 +185,7 @@ void Shell::Shutdown() {
   room_.Stop();
   KillTimer(window_, kMainTimer);
   KillTimer(window_, kAnimationTimer);
+  KillTimer(window_, kCalibrationTimer);
   calibration_.Close();
   checkboxFont_.Reset();
   rerollCheckbox_ = skinCheckbox_ = statusControl_ = roomStatusControl_ = nullptr;
@@ -268,6 +269,10 @@ void Shell::StartCalibration() {
   tovra::StartCalibration(state_, *this, *this, windows_);
 }
 
+void Shell::WaitForScreen() {
+  SetTimer(window_, kCalibrationTimer, kCalibrationScreenMs, nullptr);
+}
+
 void Shell::SaveGrid(const GridGeometry& grid) {
   tovra::SaveGrid(store_, grid);
 }
@@ -277,7 +282,9 @@ void Shell::HideMainWindow() {
 }
 
 void Shell::ShowMainWindowNoActivate() {
-  ShowWindow(window_, SW_SHOWNOACTIVATE);
+  // Shown on top of the topmost band, not where it was when it hid: an
+  // overlay or a game may have been stacked over that place meanwhile.
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void Shell::RestoreAndActivateMainWindow() {

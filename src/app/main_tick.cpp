@@ -39,7 +39,11 @@ bool MainTickLogSteps(AppState& state, const SessionSnapshot& takeSnapshot, Pane
 void MainTick(AppState& state, const SessionSnapshot& takeSnapshot, PanelCommands& commands) {
   MainTickLogSteps(state, takeSnapshot, commands);
   RoomTimerStep(state, commands);
-  if (commands.CalibrationOpen()) return;
+  if (state.calibrationStarting || commands.CalibrationOpen()) return;
+  if (state.panelRaisesAfterCalibration > 0) {
+    --state.panelRaisesAfterCalibration;
+    commands.Windows().RaisePanel();
+  }
   // The capture and the cue ask about the same game window within moments.
   const HeldWindowAnswers held(commands.Windows());
   CaptureTick(state, commands, commands.Windows(), false);

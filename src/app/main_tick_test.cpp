@@ -110,5 +110,23 @@ TEST(LocalPlayerHasPicked, OnlyTheLocalUsersPickCounts) {
   EXPECT_FALSE(LocalPlayerHasPicked(s));
 }
 
+// The ticks after an overlay closed put the panel back on top whoever is in
+// front; none runs the capture while calibration starts or is open.
+TEST(MainTick, CalibrationPausesTheCaptureAndThenRaisesThePanel) {
+  testing_support::RecordingCommands commands;
+  commands.desk.AddGame(7);
+  AppState state;
+  Logs logs;
+  state.calibrationStarting = true;
+  MainTick(state, logs.Source(), commands);
+  EXPECT_EQ(commands.desk.captures, 0) << "no capture while calibration starts";
+  state.calibrationStarting = false;
+  state.panelRaisesAfterCalibration = 2;
+  commands.desk.foreground = 0;  // the game not (yet) in front
+  for (int tick = 0; tick < 4; ++tick) MainTick(state, logs.Source(), commands);
+  EXPECT_EQ(commands.desk.panelRaises, 2);
+  EXPECT_EQ(state.panelRaisesAfterCalibration, 0);
+}
+
 }  // namespace
 }  // namespace tovra

@@ -195,6 +195,9 @@ void Shell::OnTimer(WPARAM id) {
         KillTimer(window_, kAnimationTimer);
       }
     }
+  } else if (id == kCalibrationTimer) {
+    KillTimer(window_, kCalibrationTimer);
+    ContinueCalibration(state_, *this, windows_);
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
       const RECT r{strip.left, strip.top, strip.right, strip.bottom};

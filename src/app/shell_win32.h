@@ -32,9 +32,12 @@ inline constexpr int kSkinCheckboxId = 4202;
 inline constexpr int kStatusControlId = 4203;
 inline constexpr int kRoomStatusControlId = 4204;
 
-// The main window's two timers: the 150 ms main tick and the 33 ms colour bars.
+// The main window's timers: the 150 ms main tick and the 33 ms colour bars.
 inline constexpr UINT_PTR kMainTimer = 1;
 inline constexpr UINT_PTR kAnimationTimer = 2;
+// While calibration starts: one screen period, for a hide to reach the screen.
+inline constexpr UINT_PTR kCalibrationTimer = 3;
+inline constexpr UINT kCalibrationScreenMs = 50;
 
 class Shell final : public PanelCommands, public CalibrationHost {
  public:
@@ -76,6 +79,7 @@ class Shell final : public PanelCommands, public CalibrationHost {
   // CalibrationHost
   void OpenCalibrationOverlay() override { calibration_.Open(); }
   void CloseCalibrationOverlay() override { calibration_.Close(); }
+  void WaitForScreen() override;
   void SaveGrid(const GridGeometry& grid) override;
   void RepaintCalibration() override { calibration_.Repaint(); }
 

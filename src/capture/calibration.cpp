@@ -21,11 +21,15 @@ constexpr int32_t kMinimumDragWidth = 80;
 constexpr int32_t kMinimumDragHeight = 40;
 constexpr double kHorizontalLimit = 1.001;
 constexpr double kVerticalLimit = 1.02;
+constexpr int32_t kPanelRaisesAfterCalibration = 5;
+// Waits of the host's screen period (50 ms on the desktop) for a hide to reach the screen.
+constexpr int32_t kMaxScreenWaits = 20;
 
 }  // namespace
 
 void StartCalibration(AppState& state, PanelHost& host, CalibrationHost& calibration, WindowSystem& windows) {
-  if (calibration.CalibrationOpen()) return;
+  if (state.calibrationStarting || calibration.CalibrationOpen()) return;
+  state.menuOpen = false;
   if (state.screenshotTestMode) {
     const ScreenRect work = windows.WorkArea();
     if (state.testScreenshot.width > work.Width() || state.testScreenshot.height > work.Height()) {
@@ -35,24 +39,82 @@ void StartCalibration(AppState& state, PanelHost& host, CalibrationHost& calibra
     state.calibrationImage = state.testScreenshot;
     state.calibrationRect =
         ScreenRect{work.left, work.top, work.left + state.testScreenshot.width, work.top + state.testScreenshot.height};
-  } else {
-    const std::optional<ScreenRect> client = state.gameWindow != 0 && !windows.IsMinimised(state.gameWindow)
-                                                 ? GetClientRectOnScreen(windows, state.gameWindow)
-                                                 : std::nullopt;
-    if (!client) {
-      SetStatus(state, host, L"请先打开游戏再校准", L"进入选人界面并选中能量环。", false);
-      return;
-    }
-    state.calibrationRect = *client;
-    // The panel must not be part of the frozen picture.
     calibration.HideMainWindow();
-    state.calibrationImage = CaptureScreenRect(windows, *client);
+    state.calibrationDragging = false;
+    calibration.OpenCalibrationOverlay();
+    return;
   }
-  if (!state.calibrationImage.IsValid()) {
+  const std::optional<ScreenRect> client = state.gameWindow != 0 && !windows.IsMinimised(state.gameWindow)
+                                               ? GetClientRectOnScreen(windows, state.gameWindow)
+                                               : std::nullopt;
+  if (!client) {
+    SetStatus(state, host, L"请先打开游戏再校准", L"进入选人界面并选中能量环。", false);
+    return;
+  }
+  state.calibrationRect = *client;
+  // What the screen shows where the panel stands over the game, to tell
+  // when the hide has reached the screen: a window hidden is not gone from
+  // it at once (the compositor, or under Wine the game's own process, has to
+  // draw what was under it), and the frozen picture must not show our panel.
+  state.calibrationPanelArea = ScreenRect{};
+  state.calibrationPanelPixels = PixelImage{};
+  if (windows.PanelVisible() && !windows.PanelMinimised()) {
+    const ScreenRect panel = windows.PanelWindowRect();
+    const ScreenRect over{std::max(panel.left, client->left), std::max(panel.top, client->top),
+                          std::min(panel.right, client->right), std::min(panel.bottom, client->bottom)};
+    if (over.Width() > 0 && over.Height() > 0 && CaptureScreenRect(windows, over, state.calibrationPanelPixels)) {
+      state.calibrationPanelArea = over;
+    }
+  }
+  calibration.HideMainWindow();
+  HideCue(state, host);
+  state.calibrationStarting = true;
+  state.calibrationScreenWaits = 0;
+  calibration.WaitForScreen();
+}
+
+bool StillShowsPanel(const PixelImage& panelPixels, const ScreenRect& panelArea, const PixelImage& frozen,
+                     const ScreenRect& frozenAt) {
+  if (!panelPixels.IsValid() || !frozen.IsValid()) return false;
+  // Every fourth pixel each way is plenty: the panel and a game differ almost everywhere.
+  int64_t same = 0, total = 0;
+  for (int32_t y = 0; y < panelArea.Height(); y += 4) {
+    const int32_t fy = panelArea.top + y - frozenAt.top;
+    if (fy < 0 || fy >= frozen.height || y >= panelPixels.height) continue;
+    for (int32_t x = 0; x < panelArea.Width(); x += 4) {
+      const int32_t fx = panelArea.left + x - frozenAt.left;
+      if (fx < 0 || fx >= frozen.width || x >= panelPixels.width) continue;
+      ++total;
+      const uint32_t a = panelPixels.pixels[static_cast<size_t>(y) * panelPixels.width + x];
+      const uint32_t b = frozen.pixels[static_cast<size_t>(fy) * frozen.width + fx];
+      if (((a ^ b) & 0xFFFFFF) == 0) ++same;
+    }
+  }
+  return total > 0 && same * 2 > total;
+}
+
+void ContinueCalibration(AppState& state, CalibrationHost& calibration, WindowSystem& windows) {
+  if (!state.calibrationStarting) return;
+  // A hotkey may have shown the panel meanwhile.
+  calibration.HideMainWindow();
+  PixelImage frozen = CaptureScreenRect(windows, state.calibrationRect);
+  if (!frozen.IsValid()) {
+    state.calibrationStarting = false;
+    state.calibrationPanelPixels = PixelImage{};
     calibration.ShowMainWindowNoActivate();
     return;
   }
-  calibration.HideMainWindow();
+  if (state.calibrationScreenWaits < kMaxScreenWaits &&
+      StillShowsPanel(state.calibrationPanelPixels, state.calibrationPanelArea, frozen, state.calibrationRect)) {
+    ++state.calibrationScreenWaits;
+    calibration.WaitForScreen();
+    return;
+  }
+  // After the last wait the picture is taken as it is: a slow screen must not
+  // keep the player from calibrating at all.
+  state.calibrationStarting = false;
+  state.calibrationPanelPixels = PixelImage{};
+  state.calibrationImage = std::move(frozen);
   state.calibrationDragging = false;
   calibration.OpenCalibrationOverlay();
 }
@@ -111,6 +173,13 @@ void FinishCalibration(AppState& state, PanelHost& host, CalibrationHost& calibr
 
 void CalibrationClosed(AppState& state, CalibrationHost& calibration) {
   state.calibrationDragging = false;
+  // The game comes (back) to the front as the overlay goes, and its own
+  // process may stack it over the panel a moment later (under Wine, the
+  // screen then showed the game where the panel stood and the player's
+  // clicks went to the game). The panel is put back on top on the next few
+  // ticks, whoever is in front.
+  state.gameInFront = false;
+  state.panelRaisesAfterCalibration = kPanelRaisesAfterCalibration;
   state.calibrationImage = PixelImage{};  // a whole client area of pixels
   calibration.ShowMainWindowNoActivate();
 }

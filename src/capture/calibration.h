@@ -22,13 +22,24 @@ class CalibrationHost {
   virtual void OpenCalibrationOverlay() = 0;
   // Destroying the overlay comes back through CalibrationClosed.
   virtual void CloseCalibrationOverlay() = 0;
+  // Calls ContinueCalibration once the screen has had a moment to show what
+  // changed (a frame or a few).
+  virtual void WaitForScreen() = 0;
   virtual void SaveGrid(const GridGeometry& grid) = 0;
   virtual void RepaintCalibration() = 0;
 };
 
-// Freezes the test screenshot or the game's client area and opens the
-// overlay; a status says why when it cannot.
+// Opens the overlay over the test screenshot at once. Live, it hides our
+// windows and waits for the screen; ContinueCalibration then freezes the
+// game's client area. A status says why when it cannot start.
 void StartCalibration(AppState& state, PanelHost& host, CalibrationHost& calibration, WindowSystem& windows);
+// After a wait: freezes the client area and opens the overlay, or waits once
+// more while the screen still shows the panel where it stood (up to a bound).
+void ContinueCalibration(AppState& state, CalibrationHost& calibration, WindowSystem& windows);
+// True when more than half of the panel's pixels, as seen before it hid, are
+// still there in the frozen picture at frozenAt.
+bool StillShowsPanel(const PixelImage& panelPixels, const ScreenRect& panelArea, const PixelImage& frozen,
+                     const ScreenRect& frozenAt);
 
 // The grid for a drag from (x0, y0) to (x1, y1) on a W x H picture; none when
 // the drag is smaller than 80 x 40 or the grid would leave the picture.

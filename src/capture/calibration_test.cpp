@@ -32,6 +32,11 @@ class RecordingCalibration : public CalibrationHost {
     open = false;
     CalibrationClosed(*state, *this);  // the window's destruction reports back
   }
+  void WaitForScreen() override {
+    calls.push_back("wait");
+    waiting = true;
+  }
+  bool waiting = false;
   void SaveGrid(const GridGeometry& grid) override { saved.push_back(grid); }
   void RepaintCalibration() override { calls.push_back("repaint"); }
 };
@@ -80,9 +85,21 @@ struct Rig {
     calibration.state = &state;
     desk.screen = testing_support::TestPattern(1920, 1080);
     desk.AddGame(7);
+    desk.panelVisible = false;  // not over the game unless a test puts it there
     state.gameWindow = 7;
   }
-  void Start() { StartCalibration(state, host, calibration, desk); }
+  // Starts, then lets each wait for the screen pass until the overlay opens or
+  // the start gives up; how many waits it took.
+  int Start() {
+    StartCalibration(state, host, calibration, desk);
+    int waits = 0;
+    while (calibration.waiting) {
+      calibration.waiting = false;
+      ++waits;
+      ContinueCalibration(state, calibration, desk);
+    }
+    return waits;
+  }
   void Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     CalibrationButtonDown(state, x0, y0);
     CalibrationMouseMove(state, calibration, (x0 + x1) / 2, (y0 + y1) / 2);
@@ -93,8 +110,8 @@ struct Rig {
 TEST(StartCalibration, LiveFreezesTheClientArea) {
   Rig rig;
   rig.desk.Find(7)->client = {100, 50, 1380, 770};
-  rig.Start();
-  EXPECT_EQ(rig.calibration.calls, (std::vector<std::string>{"hide-main", "hide-main", "open"}));
+  EXPECT_EQ(rig.Start(), 1);
+  EXPECT_EQ(rig.calibration.calls, (std::vector<std::string>{"hide-main", "wait", "hide-main", "open"}));
   EXPECT_EQ(rig.state.calibrationRect, (ScreenRect{100, 50, 1380, 770}));
   ASSERT_TRUE(rig.state.calibrationImage.IsValid());
   EXPECT_EQ(rig.state.calibrationImage.width, 1280);
@@ -102,6 +119,66 @@ TEST(StartCalibration, LiveFreezesTheClientArea) {
   rig.calibration.calls.clear();
   rig.Start();
   EXPECT_TRUE(rig.calibration.calls.empty()) << "a second start while open does nothing";
+}
+
+// A hidden window stays on the screen until what was under it is drawn
+// again; the frozen picture must show the game there, not our panel.
+TEST(StartCalibration, WaitsUntilTheScreenNoLongerShowsThePanel) {
+  struct Case {
+    const char* label;
+    int redrawnAfter;  // captures after the hide until the game is drawn where the panel stood
+    int waits;
+    bool gameUnderPanel;
+  };
+  const Case cases[] = {
+      {"drawn at once", 0, 1, true},
+      {"drawn after three captures", 3, 4, true},
+      {"never drawn: the start gives up and opens", 1000, 21, false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.desk.panelVisible = true;
+    const PixelImage game = rig.desk.screen;
+    // The panel's face where it stands, over the game.
+    const ScreenRect panel = rig.desk.panel;
+    for (int32_t y = panel.top; y < panel.bottom; ++y) {
+      for (int32_t x = panel.left; x < panel.right; ++x) rig.desk.screen.pixels[y * 1920 + x] = 0xFF161B1B;
+    }
+    int capturesAfterHide = -1;  // the first capture is the one before the hide
+    rig.desk.beforeCapture = [&](testing_support::FakeWindowSystem& desk) {
+      if (capturesAfterHide++ == c.redrawnAfter) desk.screen = game;
+    };
+    EXPECT_EQ(rig.Start(), c.waits) << c.label;
+    EXPECT_TRUE(rig.calibration.open) << c.label;
+    ASSERT_TRUE(rig.state.calibrationImage.IsValid()) << c.label;
+    const size_t at = static_cast<size_t>(panel.top + 10) * 1920 + panel.left + 10;
+    EXPECT_EQ(rig.state.calibrationImage.pixels[at] == game.pixels[at], c.gameUnderPanel) << c.label;
+    EXPECT_FALSE(rig.state.calibrationPanelPixels.IsValid()) << c.label << ": the panel's pixels are let go";
+    EXPECT_EQ(std::count(rig.calibration.calls.begin(), rig.calibration.calls.end(), "show-main"), 0) << c.label;
+  }
+}
+
+TEST(StartCalibration, TheMenuClosesAndTheCueHidesBeforeTheFreeze) {
+  Rig rig;
+  rig.state.menuOpen = true;
+  rig.state.cueVisible = true;
+  StartCalibration(rig.state, rig.host, rig.calibration, rig.desk);
+  EXPECT_FALSE(rig.state.menuOpen);
+  EXPECT_FALSE(rig.state.cueVisible);
+  EXPECT_NE(std::find(rig.host.calls.begin(), rig.host.calls.end(), "hide-cue"), rig.host.calls.end());
+  rig.calibration.calls.clear();
+  StartCalibration(rig.state, rig.host, rig.calibration, rig.desk);
+  EXPECT_TRUE(rig.calibration.calls.empty()) << "a second start while the first waits does nothing";
+}
+
+TEST(CalibrationClosed, ThePanelIsRaisedOnTheNextTicks) {
+  Rig rig;
+  rig.state.gameInFront = true;
+  rig.Start();
+  rig.Drag(1000, 700, 1000, 700);  // refused: the overlay closes
+  EXPECT_FALSE(rig.state.gameInFront) << "the game's return to the front raises the panel";
+  EXPECT_GT(rig.state.panelRaisesAfterCalibration, 0);
+  EXPECT_EQ(rig.calibration.calls.back(), "show-main");
 }
 
 TEST(StartCalibration, RefusalsAndTheirStatus) {

@@ -1,6 +1,7 @@
 #include "capture/calibration_window_win32.h"
 
 #include "capture/calibration_paint.h"
+#include "capture/window_system_win32.h"
 #include "panel/gdi_canvas_win32.h"
 #include "win32/gdi_handles.h"
 #include "win32/window_class.h"
@@ -39,7 +40,16 @@ void Win32CalibrationOverlay::Open() {
 }
 
 void Win32CalibrationOverlay::Close() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  if (window_ == nullptr) return;
+  // The overlay is the foreground window. Destroyed as such, it leaves the
+  // choice of the next one to the system: under Wine that was at times no
+  // window at all, or the game raised over the panel by its own process
+  // after the panel came back, so that the player's next click on the panel
+  // reached the game. Handing the foreground back to the game first leaves
+  // nothing to choose, and the player is back where the capture runs.
+  const HWND game = ToHwnd(state_.gameWindow);
+  if (!state_.screenshotTestMode && game != nullptr && IsWindow(game)) SetForegroundWindow(game);
+  DestroyWindow(window_);
 }
 
 void Win32CalibrationOverlay::Repaint() {
@@ -78,7 +88,7 @@ LRESULT Win32CalibrationOverlay::Handle(UINT message, WPARAM w, LPARAM l) {
       return 0;
     case WM_KEYDOWN:
       if (w == VK_ESCAPE) {
-        DestroyWindow(window_);
+        Close();
         return 0;
       }
       break;

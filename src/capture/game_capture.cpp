@@ -36,11 +36,6 @@ bool GameStandsAbovePanel(WindowSystem& windows, WindowId game) {
   return false;
 }
 
-void HideCue(AppState& state, PanelHost& host) {
-  host.HideCue();
-  state.cueVisible = false;
-}
-
 // The screen copy includes our own cue. Its pulsing frame would keep the
 // picture from ever holding still, and it reaches into the neighbouring cells
 // where the rows sit closer than the cue's margin; blanking the margin it
@@ -56,6 +51,11 @@ void BlankCueRing(PixelImage& image, const ScreenRect& area, const CueRing& ring
 }
 
 }  // namespace
+
+void HideCue(AppState& state, PanelHost& host) {
+  host.HideCue();
+  state.cueVisible = false;
+}
 
 bool IsGameWindowTitle(const std::wstring& title) {
   const std::wstring lower = LowerAscii(title.substr(0, 255));

@@ -91,6 +91,14 @@ struct AppState {
   ScreenRect calibrationRect;
   int32_t dragStartX = 0, dragStartY = 0;
   int32_t dragCurrentX = 0, dragCurrentY = 0;
+  // Between the start and the overlay: our windows are hidden and the
+  // screen is awaited. What the screen showed where the panel stood.
+  bool calibrationStarting = false;
+  int32_t calibrationScreenWaits = 0;
+  ScreenRect calibrationPanelArea;
+  PixelImage calibrationPanelPixels;
+  // Ticks left on which the panel is put back on top after the overlay went.
+  int32_t panelRaisesAfterCalibration = 0;
 };
 
 }  // namespace tovra

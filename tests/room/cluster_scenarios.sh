@@ -85,14 +85,20 @@ for _ in range(10):
 rb = members["b"]["members"][b]
 assert rb["hintId"] != 0 and rb["pairedWith"] == a and rb["state"]["playerName"] == b"bob"
 step("drained")
-for _ in range(40):  # b drains and stops meanwhile
+print("rolling", flush=True)
+# The instances are drained and restarted one after the other meanwhile;
+# every request must be answered, then a few more after the last restart.
+while not os.path.exists(os.path.join(work, "go-done")):
     for who in "ab":
         send(who)
     time.sleep(0.02)
+for _ in range(10):
+    for who in "ab":
+        send(who)
 print("client done", flush=True)
 PY
 client=$!
-wait_line() { for _ in $(seq 1 200); do grep -qx "$1" "$work/client.fifo" && return 0; kill -0 "$client" 2>/dev/null || break; sleep 0.05; done; cat "$work/client.fifo" >&2; return 1; }
+wait_line() { for _ in $(seq 1 200); do grep -qx "$1" "$work/client.fifo" && return 0; kill -0 "$client" 2>/dev/null || break; sleep 0.05; done; cat "$work/client.fifo" >&2; tail -n 20 "$work/nginx-error.log" >&2 2>/dev/null; return 1; }
 
 wait_line killed
 served_a="$(served a)"
@@ -108,16 +114,43 @@ after_kill_b="$(served b)"
 [ "$after_kill_b" -ge $((served_b + 20)) ] || { echo "b did not take over: $after_kill_b" >&2; exit 1; }
 echo "failover: with a killed, b served $((after_kill_b - served_b)) Syncs and the room was intact"
 
-# a comes back; once nginx's fail_timeout has passed and it sends to a
-# again, b is stopped gracefully while the client keeps going.
+# A rolling restart: each instance in turn is drained (SIGTERM), started
+# again, and the next one is stopped only once nginx sends to the restarted
+# one again. nginx keeps an instance that refused a connection out for its
+# fail_timeout, counted on a whole-second clock; stopping the other one inside
+# that window leaves it no live upstream, and a fixed sleep cannot tell when
+# the window has passed.
+served_since() {  # NAME COUNT: waits until NAME has served more Syncs than COUNT
+  for _ in $(seq 1 200); do
+    [ "$(served "$1")" -gt "$2" ] && return 0
+    kill -0 "$client" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "nginx did not send to the restarted instance $1" >&2
+  return 1
+}
+declare -A instance_port=([a]="$port_a" [b]="$port_b") instance_pid=([a]="$pid_a" [b]="$pid_b")
+before="$(served a)"
 start_instance a "$port_a"
-sleep 2.2
+instance_pid[a]=$instance_pid
 touch "$work/go-drained"
-sleep 0.2
-kill -TERM "$pid_b"
-rc=0
-wait "$pid_b" || rc=$?
-[ "$rc" = 0 ] || { echo "b did not stop cleanly: $rc" >&2; exit 1; }
+wait_line rolling
+served_since a "$before"
+cycles="${ROLLING_CYCLES:-3}"
+for cycle in $(seq 1 "$cycles"); do
+  for name in b a; do
+    kill -TERM "${instance_pid[$name]}"
+    rc=0
+    wait "${instance_pid[$name]}" || rc=$?
+    [ "$rc" = 0 ] || { echo "$name did not stop cleanly: $rc" >&2; exit 1; }
+    before="$(served "$name")"
+    start_instance "$name" "${instance_port[$name]}"
+    instance_pid[$name]=$instance_pid
+    served_since "$name" "$before"
+  done
+done
+touch "$work/go-done"
 wait_line "client done"
 wait "$client"
-echo "restart and drain: the room carried on through a restarted a"
+errors="$(grep -c '\[error\]' "$work/nginx-error.log" || true)"
+echo "rolling restart: $cycles cycles of both instances, every request answered ($errors nginx errors logged)"

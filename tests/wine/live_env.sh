@@ -114,6 +114,19 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 grab() { import -window root "$1" 2>/dev/null; }
 
+# The panel as the screen shows it, not as Win32 says: its title band's
+# background at 500,20 in the panel (logical units at 96 DPI). A panel that is
+# shown but stacked under another window is not on the screen.
+panel_on_screen() {
+  local px py c
+  read -r px py _ <<<"$(probe rect panel)" || return 1
+  grab "$LIVE_WORK/on-screen.png" || return 1
+  c="$(convert "$LIVE_WORK/on-screen.png" -format "%[pixel:p{$((px + 500)),$((py + 20))}]" info:)"
+  [ "$c" = "srgb(22,27,27)" ]
+}
+# The overlay in front, with the keyboard: Esc goes to it from then on.
+overlay_in_front() { probe foreground | grep -q '^TovraHeroCalibration '; }
+
 # Ends what the script started: the panel and the games by their own close,
 # then the prefix's wineserver (and with it anything left in the prefix).
 live_down() {

@@ -8,6 +8,9 @@
   live_pixels.py cue GRAB SHOT L T R B
       A cue window at that screen rectangle: its frame has a candidate pulse
       colour and the cell inside it still shows the game.
+  live_pixels.py game GRAB SHOT L T R B
+      That screen rectangle shows the screenshot itself (a frozen picture
+      with nothing of ours in it): 98% of the sampled pixels agree.
 The game window sits at the screen's origin, so screenshot and screen
 coordinates are the same. Exit 1 on a mismatch, with the reason on stderr.
 """
@@ -98,12 +101,26 @@ def check_cue(grab, shot, left, top, right, bottom):
     return bad
 
 
+def check_game(grab, shot, left, top, right, bottom):
+    _, _, gpx = load(grab)
+    _, _, spx = load(shot)
+    points = [(x, y) for y in range(top, bottom, 7) for x in range(left, right, 7)]
+    differ = [(x, y) for x, y in points if distance(gpx(x, y), spx(x, y)) > 8]
+    if len(differ) > 0.02 * len(points):
+        x, y = differ[0]
+        return [f"{len(differ)} of {len(points)} pixels are not the game's, first at {x},{y}: "
+                f"{gpx(x, y)} vs {spx(x, y)}"]
+    return []
+
+
 def main():
     kind = sys.argv[1]
     if kind == "cells":
         bad = check_cells(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6:])
     elif kind == "cue":
         bad = check_cue(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8]))
+    elif kind == "game":
+        bad = check_game(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8]))
     else:
         sys.exit(f"unknown check {kind}")
     for b in bad:

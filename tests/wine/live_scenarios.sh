@@ -163,10 +163,17 @@ menu_item 1
 if await 5 probe rect calibration >/dev/null; then
   [ "$(probe rect calibration)" = "0 0 1920 1080" ] || fail "calibration overlay at $(probe rect calibration)"
   probe visible && fail "the panel stays shown during calibration"
+  # The frozen picture shows the game where the panel stood (below the
+  # overlay's instruction box), not the panel.
+  grab "$work/frozen-grab.png"
+  pixels game "$work/frozen-grab.png" "$work/c.png" 20 100 1140 700 || fail "the frozen picture shows our panel"
+  await 5 overlay_in_front || fail "the overlay did not come to the front: $(probe foreground)"
   xdotool key Escape
   await 5 eval '! probe rect calibration >/dev/null' || fail "Esc did not close the overlay"
   tr -d '\000\r' <"$ini" | grep -aq '^grid=' && fail "Esc wrote a grid"
   await 5 probe visible || fail "the panel did not come back after Esc"
+  await 5 panel_on_screen || fail "the panel is not on the screen after Esc"
+  [ "$(probe foreground)" = "TovraFakeGame Warcraft III" ] || fail "after Esc the game is not in front: $(probe foreground)"
   [ "$(status_title)" = "$before" ] || fail "Esc changed the status to '$(status_title)'"
 else
   fail "menu item 1 opened no calibration overlay"
@@ -174,10 +181,8 @@ fi
 IFS=, read -r l0 t0 _ _ <<<"$(cell 1600 900 0)"
 IFS=, read -r _ _ r7 b7 <<<"$(cell 1600 900 7)"
 menu_item 1
-# Right after Esc the panel is shown again, but Wine may not route the first
-# click to it yet on a busy machine; a second try tells that from a fault.
-await 5 probe rect calibration >/dev/null || menu_item 1
 if await 5 probe rect calibration >/dev/null; then
+  await 5 overlay_in_front || fail "the second overlay did not come to the front: $(probe foreground)"
   drag "$l0" "$t0" "$r7" "$b7"
   await 5 eval '! probe rect calibration >/dev/null' || fail "the overlay stayed after the drag"
   grid="$(tr -d '\000\r' <"$ini" | grep -a '^grid=' | cut -d= -f2)"
@@ -195,6 +200,8 @@ PY
   pixels cells "$work/c-grab.png" "$work/c.png" 20 60 $(cells_arg 1600 900 "" 0 1 2 3 4 5 6 7) ||
     fail "the candidates after calibration are not C's cells"
 else
+  grab "$work/second-calibration-grab.png"
+  echo "panel at $(probe rect panel), foreground $(probe foreground), status '$(status_title)'" >&2
   fail "the second calibration did not open"
 fi
 

@@ -9,6 +9,10 @@
 //                               prints "left top right bottom" of that window;
 //                               exit 0 visible, 1 hidden, 2 none
 //   panel_probe foreground      prints the foreground window's class and title
+//   panel_probe hotkey-listen MS
+//                               registers F8, F9 and Ctrl+Alt+F9 as the panel does,
+//                               prints "registered" (exit 1 when one is taken), then
+//                               "hotkey ID MODS VK" for every WM_HOTKEY during MS ms
 //   panel_probe cell W H INDEX [GRID]
 //                               prints the cell's rectangle on a W x H client for
 //                               the default grid or GRID as stored in the settings
@@ -245,6 +249,32 @@ int main() {
     PrintUtf8(std::wstring(cls) + L" " + title + L"\n");
     return 0;
   }
+  if (std::wcscmp(command, L"hotkey-listen") == 0 && argc >= 3) {
+    // A thread's own hotkeys (no window) reach its queue the way the panel's reach its window.
+    const struct {
+      int id;
+      UINT mods, vk;
+    } keys[] = {{1, MOD_NOREPEAT, VK_F8}, {2, MOD_NOREPEAT, VK_F9}, {3, MOD_NOREPEAT | MOD_CONTROL | MOD_ALT, VK_F9}};
+    for (const auto& k : keys) {
+      if (!RegisterHotKey(nullptr, k.id, k.mods, k.vk)) return 1;
+    }
+    std::printf("registered\n");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(argv[2]));
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_HOTKEY) {
+          std::printf("hotkey %d %u %u\n", static_cast<int>(msg.wParam), LOWORD(msg.lParam), HIWORD(msg.lParam));
+          std::fflush(stdout);
+        }
+        DispatchMessageW(&msg);
+      }
+    }
+    for (const auto& k : keys) UnregisterHotKey(nullptr, k.id);
+    return 0;
+  }
   if (std::wcscmp(command, L"cell") == 0 && argc >= 5) {
     tovra::GridGeometry grid = tovra::kDefaultGrid;
     if (argc >= 6 && !tovra::ParseGridSetting(argv[5], &grid)) return 1;
@@ -326,6 +356,9 @@ int main() {
     data.uFlags = NIF_TIP;
     lstrcpynW(data.szTip, L"TOVRA", 128);
     return Shell_NotifyIconW(NIM_MODIFY, &data) ? 0 : 1;
+  }
+  if (std::wcscmp(what, L"raise") == 0) {
+    return SetWindowPos(panel, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) ? 0 : 1;
   }
   if (std::wcscmp(what, L"topmost") == 0) return (GetWindowLongW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 0 : 1;
   if (std::wcscmp(what, L"visible") == 0) return IsWindowVisible(panel) ? 0 : 1;
