@@ -1,7 +1,7 @@
-#!/usr/bin/env bash
-# The demo on the bundled sample screenshots: builds both programs, then runs
-# the detection self-test with tovra.exe under Wine and with tovra-cli, and
-# prints what each wrote.
+#!/ usr / bin / env bash
+#The demo on the bundled sample screenshots : builds both programs, then runs
+#the detection self - test with tovra.exe under Wine and with tovra - cli, and
+#prints what each wrote.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_deps.sh
@@ -62,6 +62,13 @@ if tools/fake_game/live_demo.sh out/live.png; then
   echo "wrote out/live.png"
 else
   echo "the live demo wrote no picture" >&2
+fi
+echo
+echo "### calibration: the overlay over the fake game mid-drag (out/calibration.png)"
+if tools/fake_game/calibration_demo.sh out/calibration.png; then
+  echo "wrote out/calibration.png"
+else
+  echo "the calibration demo wrote no picture" >&2
 fi
 echo
 echo "### two teammates in one room (tovra-room on loopback, two Wine sessions): out/room.png"

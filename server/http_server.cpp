@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "address_budget.h"
+
 #include <openssl/ssl.h>
 
 #include "room_async.h"
@@ -108,7 +110,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   bool AdmitAddress(const std::string& address) {
     if (!CountsAddresses()) return true;
     std::lock_guard<std::mutex> lock(mutex);
-    size_t& n = perAddress[address];
+    size_t& n = perAddress[AddressKey(address)];
     if (n >= options.maxConnectionsPerAddress) return false;
     ++n;
     return true;
@@ -116,7 +118,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   void ReleaseAddress(const std::string& address) {
     if (!CountsAddresses()) return;
     std::lock_guard<std::mutex> lock(mutex);
-    auto it = perAddress.find(address);
+    auto it = perAddress.find(AddressKey(address));
     if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
   }
   void Enlist(const void* session, std::function<void()> drainIfIdle) {

@@ -220,7 +220,11 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
     case RoomCommand::kJoin: {
       const bool create = request.command == static_cast<uint32_t>(RoomCommand::kCreate);
       AddressBudget& budget = create ? creates_ : failedJoins_;
-      if (budget.Exhausted(clientAddress, settings_.localMs())) {
+      const std::string key = AddressKey(clientAddress);
+      // Charged before the store is awaited: the attempts of one address that
+      // wait on it together share the budget. A Join that succeeds gives its
+      // charge back, since only failed Joins count.
+      if (!budget.TryCharge(key, settings_.localMs())) {
         co_return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
       }
       // Not a conditional expression: GCC 12 destroys the result of a
@@ -231,7 +235,7 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
       } else {
         r = co_await Join(request);
       }
-      if (create || r.response.status != 0) budget.Charge(clientAddress, settings_.localMs());
+      if (!create && r.response.status == 0) budget.Refund(key, settings_.localMs());
       co_return r;
     }
     case RoomCommand::kSync:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -483,6 +484,31 @@ TEST_P(RoomStoreTest, FailedJoinsAndCreatesAreLimitedPerAddress) {
   EXPECT_EQ(refused.message, kTooManyAttemptsMessage);
   EXPECT_EQ(refused.message.find("不存在"), std::string::npos);
   EXPECT_EQ(Send(RoomCommand::kCreate, c, MemberState{}, {}, guesser).status, 0u);
+}
+
+// Attempts that wait on the store together share one budget: each is charged
+// before the store answers.
+TEST_P(RoomStoreTest, ConcurrentAttemptsShareTheBudget) {
+  const struct {
+    RoomCommand command;
+    int sent, passed;
+  } cases[] = {{RoomCommand::kJoin, 60, 20}, {RoomCommand::kCreate, 45, 30}};
+  for (const auto& c : cases) {
+    RoomRequest r;
+    r.command = static_cast<uint32_t>(c.command);
+    r.roomCode = c.command == RoomCommand::kJoin ? "ABCDEFGH" : "";
+    r.hasState = true;
+    const std::string address = c.command == RoomCommand::kJoin ? "203.0.113.9" : "2001:db8:7:7::";
+    std::vector<std::future<RoomResponse>> pending;
+    for (int i = 0; i < c.sent; ++i) {
+      // Creates from one /64 share a budget, whichever address of it they use.
+      const std::string from = c.command == RoomCommand::kJoin ? address : address + std::to_string(i + 1);
+      pending.push_back(boost::asio::co_spawn(io.Executor(), service.Handle(r, from), boost::asio::use_future));
+    }
+    int passed = 0;
+    for (auto& f : pending) passed += f.get().message != kTooManyAttemptsMessage ? 1 : 0;
+    EXPECT_EQ(passed, c.passed) << static_cast<int>(c.command);
+  }
 }
 
 TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {

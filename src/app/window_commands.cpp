@@ -32,6 +32,8 @@ void HandleHotkey(AppState& state, PanelCommands& commands, int32_t id) {
   switch (id) {
     case kHotkeyToggle:
       state.panelHiddenByHotkey = !state.panelHiddenByHotkey;
+      // The overlay has the screen; the panel follows the choice when it closes.
+      if (state.calibrationStarting || commands.CalibrationOpen()) break;
       if (state.panelHiddenByHotkey) {
         commands.HideMainWindow();
         commands.HideCue();

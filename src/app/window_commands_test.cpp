@@ -25,6 +25,20 @@ TEST(HandleHotkey, F8HidesAndShowsWithTheCue) {
   EXPECT_EQ(c.host.calls, (std::vector<std::string>{"show-main", "update-cue"}));
 }
 
+// While the overlay has the screen, F8 only records the choice: showing the
+// panel then would put it over the frozen picture.
+TEST(HandleHotkey, F8DuringCalibrationOnlyRecordsTheChoice) {
+  for (const bool starting : {true, false}) {
+    AppState state;
+    RecordingCommands c;
+    state.calibrationStarting = starting;
+    c.calibrationOpen = !starting;
+    HandleHotkey(state, c, kHotkeyToggle);
+    EXPECT_TRUE(state.panelHiddenByHotkey);
+    EXPECT_TRUE(c.host.calls.empty()) << (starting ? "starting" : "open");
+  }
+}
+
 TEST(HandleHotkey, F9ResumesAndForcesACapture) {
   AppState state;
   RecordingCommands c;

@@ -25,6 +25,12 @@ constexpr int32_t kPanelRaisesAfterCalibration = 5;
 // Waits of the host's screen period (50 ms on the desktop) for a hide to reach the screen.
 constexpr int32_t kMaxScreenWaits = 20;
 
+// The panel comes back as the player left it: one hidden with F8 stays hidden
+// until F8 shows it.
+void BringPanelBack(const AppState& state, CalibrationHost& calibration) {
+  if (!state.panelHiddenByHotkey) calibration.ShowMainWindowNoActivate();
+}
+
 }  // namespace
 
 void StartCalibration(AppState& state, PanelHost& host, CalibrationHost& calibration, WindowSystem& windows) {
@@ -101,7 +107,7 @@ void ContinueCalibration(AppState& state, CalibrationHost& calibration, WindowSy
   if (!frozen.IsValid()) {
     state.calibrationStarting = false;
     state.calibrationPanelPixels = PixelImage{};
-    calibration.ShowMainWindowNoActivate();
+    BringPanelBack(state, calibration);
     return;
   }
   if (state.calibrationScreenWaits < kMaxScreenWaits &&
@@ -181,7 +187,7 @@ void CalibrationClosed(AppState& state, CalibrationHost& calibration) {
   state.gameInFront = false;
   state.panelRaisesAfterCalibration = kPanelRaisesAfterCalibration;
   state.calibrationImage = PixelImage{};  // a whole client area of pixels
-  calibration.ShowMainWindowNoActivate();
+  BringPanelBack(state, calibration);
 }
 
 }  // namespace tovra

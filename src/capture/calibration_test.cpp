@@ -181,6 +181,19 @@ TEST(CalibrationClosed, ThePanelIsRaisedOnTheNextTicks) {
   EXPECT_EQ(rig.calibration.calls.back(), "show-main");
 }
 
+TEST(CalibrationClosed, APanelHiddenWithF8StaysHidden) {
+  for (const bool hiddenByF8 : {false, true}) {
+    Rig rig;
+    rig.state.panelHiddenByHotkey = hiddenByF8;
+    rig.Start();
+    rig.calibration.CloseCalibrationOverlay();  // Esc
+    const bool shown = std::find(rig.calibration.calls.begin(), rig.calibration.calls.end(), "show-main") !=
+                       rig.calibration.calls.end();
+    EXPECT_EQ(shown, !hiddenByF8);
+    EXPECT_EQ(rig.state.panelHiddenByHotkey, hiddenByF8) << "only F8 changes it";
+  }
+}
+
 TEST(StartCalibration, RefusalsAndTheirStatus) {
   struct Case {
     const char* label;

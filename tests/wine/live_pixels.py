@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Pixel checks of a screen grab against the screenshot the fake game shows.
 
   live_pixels.py cells GRAB SHOT PANEL_LEFT PANEL_TOP SLOT=L,T,R,B ...
@@ -8,9 +8,11 @@
   live_pixels.py cue GRAB SHOT L T R B
       A cue window at that screen rectangle: its frame has a candidate pulse
       colour and the cell inside it still shows the game.
-  live_pixels.py game GRAB SHOT L T R B
+  live_pixels.py game GRAB SHOT L T R B [OX OY]
       That screen rectangle shows the screenshot itself (a frozen picture
-      with nothing of ours in it): 98% of the sampled pixels agree.
+      with nothing of ours in it): 98% of the sampled pixels agree. The
+      screenshot's origin is at OX,OY on the screen (default 0,0); outside
+      the screenshot the game is black.
 The game window sits at the screen's origin, so screenshot and screen
 coordinates are the same. Exit 1 on a mismatch, with the reason on stderr.
 """
@@ -61,7 +63,7 @@ def check_cells(grab, shot, panel_left, panel_top, specs):
         slot, rect = spec.split("=")
         slot = int(slot)
         wanted[slot] = mean(spx, *inner(*map(int, rect.split(","))))
-        # The panel's local candidate cells: 64 x 64 at (714 + 70 col, 102 + 68 row).
+#The panel's local candidate cells: 64 x 64 at (714 + 70 col, 102 + 68 row).
         left = panel_left + 714 + 70 * (slot % 4)
         top = panel_top + 102 + 68 * (slot // 4)
         shown[slot] = mean(gpx, *inner(left, top, left + 64, top + 64))
@@ -87,7 +89,7 @@ def check_cue(grab, shot, left, top, right, bottom):
     bad = []
     mid_y = (top + bottom) // 2
     mid_x = (left + right) // 2
-    # The 3-pixel pen inset by one pixel: look along the first few columns/rows of each edge.
+#The 3 - pixel pen inset by one pixel : look along the first few columns / rows of each edge.
     for name, points in (("left", [(left + i, mid_y) for i in range(6)]),
                          ("right", [(right - 1 - i, mid_y) for i in range(6)]),
                          ("top", [(mid_x, top + i) for i in range(6)]),
@@ -101,15 +103,20 @@ def check_cue(grab, shot, left, top, right, bottom):
     return bad
 
 
-def check_game(grab, shot, left, top, right, bottom):
+def check_game(grab, shot, left, top, right, bottom, ox=0, oy=0):
     _, _, gpx = load(grab)
-    _, _, spx = load(shot)
+    sw, sh, spx = load(shot)
+
+    def game(x, y):
+        x, y = x - ox, y - oy
+        return spx(x, y) if 0 <= x < sw and 0 <= y < sh else (0, 0, 0)
+
     points = [(x, y) for y in range(top, bottom, 7) for x in range(left, right, 7)]
-    differ = [(x, y) for x, y in points if distance(gpx(x, y), spx(x, y)) > 8]
+    differ = [(x, y) for x, y in points if distance(gpx(x, y), game(x, y)) > 8]
     if len(differ) > 0.02 * len(points):
         x, y = differ[0]
         return [f"{len(differ)} of {len(points)} pixels are not the game's, first at {x},{y}: "
-                f"{gpx(x, y)} vs {spx(x, y)}"]
+                f"{gpx(x, y)} vs {game(x, y)}"]
     return []
 
 
@@ -120,7 +127,7 @@ def main():
     elif kind == "cue":
         bad = check_cue(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8]))
     elif kind == "game":
-        bad = check_game(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:8]))
+        bad = check_game(sys.argv[2], sys.argv[3], *map(int, sys.argv[4:]))
     else:
         sys.exit(f"unknown check {kind}")
     for b in bad:

@@ -1,6 +1,6 @@
 // Looks at and pokes the running panel from inside the Wine session, where
 // xdotool cannot: posted hotkeys, the tray icon, window styles.
-//   panel_probe hotkey ID | tray | topmost | visible | close
+//   panel_probe hotkey ID | tray | topmost | visible | close | activate | raise
 //   panel_probe checkbox-click ID | checkbox-checked ID
 //   panel_probe dialog | dialog-text TEXT | dialog-command ID
 //   panel_probe errorbox        prints the start-up error box's text and closes it
@@ -8,11 +8,8 @@
 //   panel_probe rect panel|cue|calibration|game
 //                               prints "left top right bottom" of that window;
 //                               exit 0 visible, 1 hidden, 2 none
+//   panel_probe client game     prints the game's client area on the screen, "left top right bottom"
 //   panel_probe foreground      prints the foreground window's class and title
-//   panel_probe hotkey-listen MS
-//                               registers F8, F9 and Ctrl+Alt+F9 as the panel does,
-//                               prints "registered" (exit 1 when one is taken), then
-//                               "hotkey ID MODS VK" for every WM_HOTKEY during MS ms
 //   panel_probe cell W H INDEX [GRID]
 //                               prints the cell's rectangle on a W x H client for
 //                               the default grid or GRID as stored in the settings
@@ -240,6 +237,15 @@ int main() {
     std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
     return IsWindowVisible(window) && !IsIconic(window) ? 0 : 1;
   }
+  if (std::wcscmp(command, L"client") == 0 && argc >= 3) {
+    HWND window = FindNamed(argv[2]);
+    if (window == nullptr) return 2;
+    RECT r{};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+  }
   if (std::wcscmp(command, L"foreground") == 0) {
     HWND window = GetForegroundWindow();
     if (window == nullptr) return 2;
@@ -247,32 +253,6 @@ int main() {
     GetClassNameW(window, cls, 256);
     GetWindowTextW(window, title, 256);
     PrintUtf8(std::wstring(cls) + L" " + title + L"\n");
-    return 0;
-  }
-  if (std::wcscmp(command, L"hotkey-listen") == 0 && argc >= 3) {
-    // A thread's own hotkeys (no window) reach its queue the way the panel's reach its window.
-    const struct {
-      int id;
-      UINT mods, vk;
-    } keys[] = {{1, MOD_NOREPEAT, VK_F8}, {2, MOD_NOREPEAT, VK_F9}, {3, MOD_NOREPEAT | MOD_CONTROL | MOD_ALT, VK_F9}};
-    for (const auto& k : keys) {
-      if (!RegisterHotKey(nullptr, k.id, k.mods, k.vk)) return 1;
-    }
-    std::printf("registered\n");
-    std::fflush(stdout);
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(argv[2]));
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_HOTKEY) {
-          std::printf("hotkey %d %u %u\n", static_cast<int>(msg.wParam), LOWORD(msg.lParam), HIWORD(msg.lParam));
-          std::fflush(stdout);
-        }
-        DispatchMessageW(&msg);
-      }
-    }
-    for (const auto& k : keys) UnregisterHotKey(nullptr, k.id);
     return 0;
   }
   if (std::wcscmp(command, L"cell") == 0 && argc >= 5) {
@@ -357,6 +337,7 @@ int main() {
     lstrcpynW(data.szTip, L"TOVRA", 128);
     return Shell_NotifyIconW(NIM_MODIFY, &data) ? 0 : 1;
   }
+  if (std::wcscmp(what, L"activate") == 0) return SetForegroundWindow(panel) ? 0 : 1;
   if (std::wcscmp(what, L"raise") == 0) {
     return SetWindowPos(panel, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) ? 0 : 1;
   }

@@ -3,9 +3,11 @@
 // the window), unowned and visible, painting a screenshot at 1:1 with black
 // outside it.
 //
-//   fake_game [--image FILE] [--size WxH] [--pos X,Y] [--title TEXT] [--control FILE]
+//   fake_game [--image FILE] [--size WxH] [--pos X,Y] [--title TEXT] [--control FILE] [--frame]
 //
 // Defaults: no picture (all black), 1920x1080 at 0,0, title "Warcraft III".
+// --frame makes it a normal overlapped window with a title bar and borders, as
+// a game runs windowed: WxH is then its client area and X,Y its frame's corner.
 // With --control the window is scripted while it runs: every 50 ms it looks for
 // FILE; when it exists it reads it (UTF-8, one command a line), deletes it, runs
 // the commands in order and appends one line per command to FILE.ack:
@@ -21,6 +23,10 @@
 //   move X Y            move the window (size kept)
 //   resize W H          resize the window (position kept)
 //   title TEXT          retitle
+//   hotkeys             register F8, F9 and Ctrl+Alt+F9 on the window (ids 1-3,
+//                       no repeat), as tovra.exe does; each WM_HOTKEY then appends
+//                       "hotkey ID MODS VK" to FILE.keys. Fails when one is taken.
+//   unhotkeys           unregister them
 //   close               destroy the window and exit 0
 //
 // Exit code 2 for bad arguments or a picture that does not decode.
@@ -42,6 +48,13 @@ namespace {
 
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kJitterTimer = 2;
+
+struct Hotkey {
+  int id;
+  UINT mods, vk;
+};
+constexpr Hotkey kHotkeys[] = {
+    {1, MOD_NOREPEAT, VK_F8}, {2, MOD_NOREPEAT, VK_F9}, {3, MOD_NOREPEAT | MOD_CONTROL | MOD_ALT, VK_F9}};
 
 struct Game {
   HWND window = nullptr;
@@ -146,6 +159,15 @@ bool RunCommand(const std::wstring& line) {
            FALSE;
   }
   if (verb == L"title") return SetWindowTextW(g.window, Rest(line).c_str()) != FALSE;
+  if (verb == L"hotkeys") {
+    bool all = true;
+    for (const Hotkey& k : kHotkeys) all = RegisterHotKey(g.window, k.id, k.mods, k.vk) != FALSE && all;
+    return all;
+  }
+  if (verb == L"unhotkeys") {
+    for (const Hotkey& k : kHotkeys) UnregisterHotKey(g.window, k.id);
+    return true;
+  }
   if (verb == L"close") return DestroyWindow(g.window) != FALSE;
   return false;
 }
@@ -211,6 +233,19 @@ LRESULT CALLBACK GameProc(HWND window, UINT message, WPARAM w, LPARAM l) {
         InvalidateRect(window, &g.jitterRect, FALSE);
       }
       return 0;
+    case WM_HOTKEY: {
+      const std::string line =
+          "hotkey " + std::to_string(w) + " " + std::to_string(LOWORD(l)) + " " + std::to_string(HIWORD(l)) + "\n";
+      HANDLE keys =
+          CreateFileW((g.controlFile + L".keys").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (keys != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(keys, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(keys);
+      }
+      return 0;
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -223,8 +258,13 @@ int Run(int argc, wchar_t** argv) {
   std::wstring image;
   std::wstring title = L"Warcraft III";
   int width = 1920, height = 1080, x = 0, y = 0;
+  bool framed = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
+    if (arg == L"--frame") {
+      framed = true;
+      continue;
+    }
     const wchar_t* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (value == nullptr) return 2;
     if (arg == L"--image") {
@@ -253,8 +293,11 @@ int Run(int argc, wchar_t** argv) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = L"TovraFakeGame";
   if (!RegisterClassW(&wc)) return 1;
-  g.window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
-                             nullptr, instance, nullptr);
+  const DWORD style = framed ? WS_OVERLAPPEDWINDOW | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  g.window = CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, x, y, frame.right - frame.left,
+                             frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   if (g.window == nullptr) return 1;
   SetForegroundWindow(g.window);
   if (!g.controlFile.empty()) SetTimer(g.window, kPollTimer, 50, nullptr);
