@@ -1,7 +1,7 @@
-#!/ usr / bin / env bash
-#The demo on the bundled sample screenshots : builds both programs, then runs
-#the detection self - test with tovra.exe under Wine and with tovra - cli, and
-#prints what each wrote.
+#!/usr/bin/env bash
+# The demo on the bundled sample screenshots: builds both programs, then runs
+# the detection self-test with tovra.exe under Wine and with tovra-cli, and
+# prints what each wrote.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_deps.sh

@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Pixel checks of a screen grab against the screenshot the fake game shows.
 
   live_pixels.py cells GRAB SHOT PANEL_LEFT PANEL_TOP SLOT=L,T,R,B ...
@@ -63,7 +63,7 @@ def check_cells(grab, shot, panel_left, panel_top, specs):
         slot, rect = spec.split("=")
         slot = int(slot)
         wanted[slot] = mean(spx, *inner(*map(int, rect.split(","))))
-#The panel's local candidate cells: 64 x 64 at (714 + 70 col, 102 + 68 row).
+        # The panel's local candidate cells: 64 x 64 at (714 + 70 col, 102 + 68 row).
         left = panel_left + 714 + 70 * (slot % 4)
         top = panel_top + 102 + 68 * (slot // 4)
         shown[slot] = mean(gpx, *inner(left, top, left + 64, top + 64))
@@ -89,7 +89,7 @@ def check_cue(grab, shot, left, top, right, bottom):
     bad = []
     mid_y = (top + bottom) // 2
     mid_x = (left + right) // 2
-#The 3 - pixel pen inset by one pixel : look along the first few columns / rows of each edge.
+    # The 3-pixel pen inset by one pixel: look along the first few columns/rows of each edge.
     for name, points in (("left", [(left + i, mid_y) for i in range(6)]),
                          ("right", [(right - 1 - i, mid_y) for i in range(6)]),
                          ("top", [(mid_x, top + i) for i in range(6)]),

@@ -26,54 +26,6 @@ work="$LIVE_WORK"
 "$native/make_screenshot" "$work/b.png" --cells 0,1,5 --seed 12
 "$native/make_screenshot" "$work/c.png" --size 1600x900 --cells 0,1,2,3,4,5,6,7 --seed 13
 "$native/make_screenshot" "$work/other.png" --size 400x300 --flat 506070
-ini="$(live_ini)"
-cell() { probe cell "$@" | tr ' ' ','; }  # W H INDEX [GRID] -> l,t,r,b
-cells_arg() {  # W H [GRID] SLOT... -> SLOT=l,t,r,b ...
-  local w="$1" h="$2" grid="$3"
-  shift 3
-  local s
-  for s in "$@"; do printf '%s=%s ' "$s" "$(cell "$w" "$h" "$s" $grid)"; done
-}
-panel_xy() { probe rect panel | awk '{ print $1, $2 }'; }
-# Panel-relative points in logical units, at 96 DPI.
-click_panel() {  # x y
-  local px py
-  read -r px py <<<"$(panel_xy)"
-  xdotool mousemove $((px + $1)) $((py + $2)) click 1
-}
-drag() {  # x1 y1 x2 y2: a real drag, with moves in between as a hand makes them
-  # The pointer arrives at the start before the button goes down, so that Wine
-  # has seen it over the window it presses.
-  xdotool mousemove $(($1 + 6)) $(($2 + 6))
-  sleep 0.1
-  xdotool mousemove "$1" "$2"
-  sleep 0.1
-  xdotool mousedown 1
-  sleep 0.3
-  local i
-  for i in 1 2 3 4; do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 4)) $(($2 + ($4 - $2) * i / 4))
-    sleep 0.1
-  done
-  sleep 0.3
-  xdotool mouseup 1
-}
-# drag_panel X1 Y1 X2 Y2: drags the title band and waits for the panel to move.
-# A loaded machine can lose a synthetic press before Wine's move loop starts,
-# so a drag that moved nothing is made once more.
-drag_panel() {
-  local from
-  from="$(panel_xy)"
-  drag "$@"
-  await 3 test "$(panel_xy)" != "$from" && return 0
-  drag "$@"
-  await 3 test "$(panel_xy)" != "$from"
-}
-menu_item() {  # i: open the menu, then click item i
-  click_panel 998 20
-  sleep 0.3
-  click_panel 1009 $((42 + 31 * $1 + 15))
-}
 live_five="实时截图 · 截到 5 个英雄槽"
 live_three="实时截图 · 截到 3 个英雄槽"
 
@@ -170,7 +122,7 @@ if await 5 probe rect calibration >/dev/null; then
   await 5 overlay_in_front || fail "the overlay did not come to the front: $(probe foreground)"
   xdotool key Escape
   await 5 eval '! probe rect calibration >/dev/null' || fail "Esc did not close the overlay"
-  tr -d '\000\r' <"$ini" | grep -aq '^grid=' && fail "Esc wrote a grid"
+  [ -n "$(saved_grid)" ] && fail "Esc wrote a grid"
   await 5 probe visible || fail "the panel did not come back after Esc"
   await 5 panel_on_screen || fail "the panel is not on the screen after Esc"
   [ "$(probe foreground)" = "TovraFakeGame Warcraft III" ] || fail "after Esc the game is not in front: $(probe foreground)"
@@ -185,7 +137,7 @@ if await 5 probe rect calibration >/dev/null; then
   await 5 overlay_in_front || fail "the second overlay did not come to the front: $(probe foreground)"
   drag "$l0" "$t0" "$r7" "$b7"
   await 5 eval '! probe rect calibration >/dev/null' || fail "the overlay stayed after the drag"
-  grid="$(tr -d '\000\r' <"$ini" | grep -a '^grid=' | cut -d= -f2)"
+  grid="$(saved_grid)"
   # The drag's rectangle as the grid of the whole 1920x1080 client.
   python3 - "$grid" "$l0" "$t0" "$r7" "$b7" <<'PY' || fail "saved grid '$grid' for the drag $l0,$t0-$r7,$b7"
 import sys
