@@ -4,8 +4,10 @@
 
 #include <random>
 
+#include "redis_pipeline.h"
 #include "redis_room_store.h"
 #include "room/room_transport.h"
+#include "test_io.h"
 #include "test_live_server.h"
 #include "test_redis.h"
 
@@ -152,6 +154,50 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
   }
   EXPECT_TRUE(recovered);
   EXPECT_EQ(health(), "HTTP/1.1 200");
+}
+
+// Sends one command to a test Redis and gives its reply as text.
+std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
+  IoThread io;
+  RedisPipeline::Options o;
+  o.host = "127.0.0.1";
+  o.port = redis.Port();
+  RedisPipeline pipeline(io.Executor(), o);
+  const RedisReply r = io.Run(pipeline.Send(RedisPipeline::Format(args)));
+  return r->str != nullptr ? std::string(r->str, r->len) : std::to_string(r->integer);
+}
+
+// A Redis that runs out of memory must refuse writes, and the room server then
+// refuses the request with a message; a Redis that evicts keys instead could
+// drop live rooms, and the server warns at start.
+TEST(RoomHttpOperations, AFullRedisRefusesWithAMessageAndLosesNoRoom) {
+  TestRedis redis;
+  RedisStoreOptions ro;
+  ro.endpoint = *ParseRedisUrl(redis.Url());
+  ro.timeout = std::chrono::milliseconds(300);
+  {
+    IoThread io;
+    RedisRoomStore store(io.Executor(), ro);
+    for (const char* policy : {"volatile-ttl", "allkeys-lru", "noeviction"}) {
+      RedisCommand(redis, {"CONFIG", "SET", "maxmemory-policy", policy});
+      const std::string warning = io.Run(store.EvictionWarning());
+      EXPECT_EQ(warning.empty(), std::string_view(policy) == "noeviction") << policy << ": " << warning;
+      if (!warning.empty()) {
+        EXPECT_NE(warning.find(policy), std::string::npos) << warning;
+      }
+    }
+  }
+  LiveServer s(Quick(), RedisStoreAt(ro));
+  const RoomResponse a = Post(s, CreateBody());
+  ASSERT_EQ(a.status, 0u) << a.message;
+  RedisCommand(redis, {"CONFIG", "SET", "maxmemory", "1"});  // below what it already uses
+  const RoomResponse full = Post(s, SyncBody(a, 0));
+  EXPECT_EQ(full.status, kStatusRefused);
+  EXPECT_EQ(full.message, kStoreFullMessage);
+  RedisCommand(redis, {"CONFIG", "SET", "maxmemory", "0"});
+  const RoomResponse back = Post(s, SyncBody(a, 0));
+  EXPECT_EQ(back.status, 0u) << "the room outlived the full Redis: " << back.message;
+  EXPECT_EQ(back.members.size(), 1u);
 }
 
 TEST(RoomHttpOperations, MetricsCountRequestsRefusalsAndRooms) {

@@ -142,12 +142,17 @@ int main(int argc, char** argv) {
       o.lifetimeMs = tovra::server::RoomLifetimeMs(settings);
       store = std::make_unique<tovra::server::RedisRoomStore>(ioc.get_executor(), o);
       // Reachable or not, the server starts: it answers 503 until Redis is back.
-      boost::asio::co_spawn(ioc, store->Ping(), [](std::exception_ptr error) {
+      auto* redisStore = static_cast<tovra::server::RedisRoomStore*>(store.get());
+      boost::asio::co_spawn(ioc, store->Ping(), [&ioc, redisStore](std::exception_ptr error) {
         try {
           if (error) std::rethrow_exception(error);
         } catch (const std::exception& e) {
           std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", e.what());
+          return;
         }
+        boost::asio::co_spawn(ioc, redisStore->EvictionWarning(), [](std::exception_ptr, std::string warning) {
+          if (!warning.empty()) std::fprintf(stderr, "tovra-room: warning: %s\n", warning.c_str());
+        });
       });
     } else {
       store = std::make_unique<tovra::server::MemoryRoomStore>(tovra::server::RoomLifetimeMs(settings));

@@ -233,8 +233,14 @@ struct RedisRoomStore::Pool {
 
   Async<Reply> Command(const std::vector<std::string_view>& args) {
     Reply r = co_await pipeline.Send(RedisPipeline::Format(args));
-    if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis: " + std::string(r->str, r->len));
+    if (r->type == REDIS_REPLY_ERROR) ThrowError(r);
     co_return r;
+  }
+
+  [[noreturn]] static void ThrowError(const Reply& r) {
+    const std::string text(r->str, r->len);
+    if (text.rfind("OOM ", 0) == 0) throw StoreFull("redis: " + text);
+    throw StoreUnavailable("redis: " + text);
   }
 
   // EVALSHA, falling back to EVAL when Redis has not seen the script (first use, or after its restart).
@@ -250,7 +256,7 @@ struct RedisRoomStore::Pool {
       argv[1] = s.source;
       r = co_await pipeline.Send(RedisPipeline::Format(argv));
     }
-    if (r->type == REDIS_REPLY_ERROR) throw StoreUnavailable("redis: " + std::string(r->str, r->len));
+    if (r->type == REDIS_REPLY_ERROR) ThrowError(r);
     co_return r;
   }
 
@@ -392,6 +398,22 @@ Async<StoreCounts> RedisRoomStore::Counts() {
 Async<void> RedisRoomStore::Ping() {
   const std::vector<std::string_view> ping{"PING"};
   co_await pool_->Command(ping);
+}
+
+Async<std::string> RedisRoomStore::EvictionWarning() {
+  const std::vector<std::string_view> get{"CONFIG", "GET", "maxmemory-policy"};
+  std::string policy;
+  try {
+    const Reply r = co_await pool_->Command(get);
+    if (r->type == REDIS_REPLY_ARRAY && r->elements == 2 && r->element[1]->type == REDIS_REPLY_STRING) {
+      policy.assign(r->element[1]->str, r->element[1]->len);
+    }
+  } catch (const StoreUnavailable& e) {
+    co_return std::string("cannot read Redis's maxmemory-policy (") + e.what() + "); it must be noeviction";
+  }
+  if (policy == "noeviction") co_return std::string();
+  co_return "Redis's maxmemory-policy is " + (policy.empty() ? std::string("unknown") : policy) +
+      ": when memory runs out it may drop live rooms; set maxmemory-policy noeviction";
 }
 
 }  // namespace tovra::server

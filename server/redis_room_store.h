@@ -56,6 +56,9 @@ class RedisRoomStore : public RoomStore {
   Async<uint64_t> NextHintId() override;
   Async<StoreCounts> Counts() override;
   Async<void> Ping() override;
+  // Empty when Redis refuses writes rather than evict keys once it is full
+  // (maxmemory-policy noeviction); otherwise what an operator should change.
+  Async<std::string> EvictionWarning();
 
   struct Pool;
 

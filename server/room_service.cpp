@@ -187,6 +187,9 @@ Async<HandledRequest> RoomService::HandleBody(std::vector<uint8_t> body, std::st
   } catch (const StoreUnavailable&) {
     out.storeUnavailable = true;
     out.reason = "store_unavailable";
+  } catch (const StoreFull&) {
+    // Nothing was written: the room stands as it was, and the client keeps it.
+    result = Refused(kStatusRefused, kStoreFullMessage, "store_full");
   } catch (const std::runtime_error& e) {
     // Decoding faults carry their own wording; anything else is ours.
     const bool decoding = out.command == 0;

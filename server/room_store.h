@@ -57,6 +57,14 @@ class StoreUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Redis refused a write for want of memory (its maxmemory with the
+// noeviction policy): nothing was written, so the request is refused with a
+// message instead of losing a room.
+class StoreFull : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct StoreCounts {
   size_t rooms = 0;
   size_t members = 0;

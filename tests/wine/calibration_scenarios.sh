@@ -5,19 +5,7 @@
 # sizes and places, each with a command card drawn away from the default grid.
 #   tests/wine/calibration_scenarios.sh path/to/tovra.exe
 set -u
-exe="$1"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot log_sim; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
-LIVE_BIN="$(cd "$(dirname "$exe")" && pwd)"
-LIVE_WORK="$(mktemp -d)"
-source "$root/tests/wine/live_env.sh" || exit 1
-work="$LIVE_WORK"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pixels() { python3 "$root/tests/wine/live_pixels.py" "$@"; }
+source "$(dirname "$0")/live_script.sh" "$1"
 
 # The X server's own keymap binds Ctrl+Alt+F1..F12 to switching the virtual
 # terminal (XF86Switch_VT_n with a SwitchScreen action), and the server keeps
@@ -91,38 +79,54 @@ live_five="实时截图 · 截到 5 个英雄槽"
 live_bring_up "$work/full.png" || exit 1
 await 15 status_is "$live_five" || fail "first capture: '$(status_title)'"
 await 5 panel_on_screen || fail "the panel is not on the screen at start"
+in_front() {  # game | panel
+  if [ "$1" = game ]; then game_cmd game front; else probe activate; fi
+  local class=TovraFakeGame
+  [ "$1" = panel ] && class=TovraLocal
+  await 5 eval '[ "$(probe foreground | cut -d" " -f1)" = "$class" ]' || fail "the $1 is not in front: $(probe foreground)"
+}
 for front in game panel; do
-  if [ "$front" = game ]; then game_cmd game front; else probe activate; fi
-  await 5 eval '[ "$(probe foreground | cut -d" " -f1)" = "$([ $front = game ] && echo TovraFakeGame || echo TovraLocal)" ]' ||
-    fail "$front not in front: $(probe foreground)"
+  in_front $front
   xdotool key F8
   await 5 eval '! probe visible' || fail "F8 with the $front in front did not hide the panel"
   xdotool key F8
   await 5 probe visible || fail "a second F8 with the $front in front did not show the panel"
   await 5 panel_on_screen || fail "after F8 the panel is not on the screen"
-done
-game_cmd game front
-menu_item 2
-await 5 status_is "监听已暂停 · 保留上次结果" || fail "pause from the menu: '$(status_title)'"
-game_cmd game front
-xdotool key F9
-await 5 status_is "$live_five" || fail "F9 did not resume the paused capture: '$(status_title)'"
-
-# Ctrl+Alt+F9 pressed, and the same WM_HOTKEY posted as the system sends it.
-for how in keys posted; do
-  game_cmd game front
-  if [ $how = keys ]; then xdotool key ctrl+alt+F9; else probe hotkey 3; fi
+  menu_item 2
+  await 5 status_is "监听已暂停 · 保留上次结果" || fail "pause from the menu: '$(status_title)'"
+  in_front $front
+  xdotool key F9
+  # The capture resumes at once; with the panel in front it finds the game behind.
+  if [ $front = game ]; then resumed="$live_five"; else resumed="游戏不在前台 · 暂停采集"; fi
+  await 5 status_is "$resumed" || fail "F9 with the $front in front: '$(status_title)'"
+  in_front $front
+  xdotool key ctrl+alt+F9
   if await 5 probe rect calibration >/dev/null; then
-    await 5 overlay_in_front || fail "$how: the overlay is not in front"
-    probe visible && fail "$how: the panel is shown beside the overlay"
+    await 5 overlay_in_front || fail "$front: the overlay is not in front"
+    probe visible && fail "$front: the panel is shown beside the overlay"
     xdotool key Escape
-    await 5 eval '! probe rect calibration >/dev/null' || fail "$how: Esc did not close the overlay"
-    await 5 panel_on_screen || fail "$how: the panel is not back on the screen after Esc"
+    await 5 eval '! probe rect calibration >/dev/null' || fail "$front: Esc did not close the overlay"
+    await 5 panel_on_screen || fail "$front: the panel is not back on the screen after Esc"
+    [ "$(probe foreground | cut -d' ' -f1)" = TovraFakeGame ] || fail "$front: after Esc the game is not in front"
   else
-    fail "Ctrl+Alt+F9 ($how) opened no overlay; panel visible: $(probe visible && echo yes || echo no)"
-    await 5 probe visible || fail "$how: the panel was left hidden without an overlay"
+    fail "Ctrl+Alt+F9 with the $front in front opened no overlay"
+    await 5 probe visible || fail "$front: the panel was left hidden without an overlay"
   fi
 done
+await 5 status_is "$live_five" || fail "back in the game: '$(status_title)'"
+
+# The same WM_HOTKEY posted as the system sends it.
+game_cmd game front
+probe hotkey 3
+if await 5 probe rect calibration >/dev/null; then
+  await 5 overlay_in_front || fail "posted: the overlay is not in front"
+  xdotool key Escape
+  await 5 eval '! probe rect calibration >/dev/null' || fail "posted: Esc did not close the overlay"
+  await 5 panel_on_screen || fail "posted: the panel is not back on the screen after Esc"
+else
+  fail "a posted Ctrl+Alt+F9 opened no overlay"
+  await 5 probe visible || fail "posted: the panel was left hidden without an overlay"
+fi
 # A panel hidden with F8 stays hidden through a calibration, and F8 brings it back.
 xdotool key F8
 await 5 eval '! probe visible' || fail "F8 did not hide the panel"

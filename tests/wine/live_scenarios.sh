@@ -5,20 +5,7 @@
 # rectangles, prototype.ini and screen grabs.
 #   tests/wine/live_scenarios.sh path/to/tovra.exe
 set -u
-exe="$1"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot log_sim; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
-LIVE_BIN="$(cd "$(dirname "$exe")" && pwd)"
-LIVE_WORK="$(mktemp -d)"
-source "$root/tests/wine/live_env.sh" || exit 1
-trap 'live_down; rm -rf "$LIVE_WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pixels() { python3 "$root/tests/wine/live_pixels.py" "$@"; }
-work="$LIVE_WORK"
+source "$(dirname "$0")/live_script.sh" "$1"
 
 # Three pictures with different candidates; C is smaller than the client, so
 # the default grid sees only black and only a calibrated grid finds its cells.
@@ -38,9 +25,11 @@ grab "$work/a-grab.png"
 pixels cells "$work/a-grab.png" "$work/a.png" 20 60 $(cells_arg 1920 1080 "" 0 1 2 3 4) ||
   fail "the panel's candidates are not the cells of the screenshot"
 game_cmd game "move 40 30" || fail "move the game"
-await 5 test "$(panel_xy)" = "60 90" || fail "after the game moved to 40,30 the panel is at $(panel_xy)"
-game_cmd game "move 0 0"
-await 5 test "$(panel_xy)" = "20 60" || fail "the panel did not follow the game back"
+await 5 test "$(panel_xy)" = "60 90" ||
+  fail "after the game moved to 40,30 the panel is at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
+game_cmd game "move 0 0" || fail "move the game back"
+await 5 test "$(panel_xy)" = "20 60" ||
+  fail "the panel did not follow the game back: at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
 
 # 2. A changing picture is not detected; once it holds still it is.
 game_cmd game "picture $(zpath "$work/b.png")" "jitter 1468 837 12 6" || fail "jitter"

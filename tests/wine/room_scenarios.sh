@@ -88,12 +88,6 @@ down() {
 trap down EXIT
 
 # Panel-relative clicks in logical units (96 DPI, scale 1), like a hand on the mouse.
-panel_xy() { probe rect panel | tr -d '\r' | awk '{ print $1, $2 }'; }
-click_panel() {  # x y
-  local px py
-  read -r px py <<<"$(panel_xy)"
-  xdotool mousemove $((px + $1)) $((py + $2)) click 1
-}
 click_control() {  # ID: a control of the room dialog, in its middle
   local l t r b
   read -r l t r b <<<"$(probe room-rect "$1" | tr -d "\r")" || return 1
@@ -120,10 +114,6 @@ cue_want() {
   local l t r b
   read -r l t r b <<<"$(probe cell 1920 1080 "$1" | tr -d '\r')"
   echo "$((l - 7)) $((t - 7)) $((r + 7)) $((b + 7))"
-}
-cells_arg() {  # SLOT...: SLOT=l,t,r,b for the default grid on 1920x1080
-  local s
-  for s in "$@"; do printf '%s=%s ' "$s" "$(probe cell 1920 1080 "$s" | tr -d '\r' | tr ' ' ',')"; done
 }
 row_top() {  # logical top of a right-column row for these two pictures: A has one line, B two
   case "$1" in 0) echo 0 ;; 1) echo 102 ;; esac
@@ -221,11 +211,11 @@ b_shows_a() {
   grab "$work/b-panel.png" &&
     pixels teammate "$work/b-panel.png" "$work/a.png" "$bx" "$by" "$(row_top 0)" $a_cells >"$work/px.log" 2>&1
 }
-a_cells="$(on a cells_arg 0 1 2 3)"
+a_cells="$(on a cells_arg 1920 1080 "" 0 1 2 3)"
 await 20 b_shows_a || fail "B's panel does not show A's candidates: $(cat "$work/px.log")"
 use a
 read -r ax ay <<<"$(panel_xy)"
-b_cells="$(cells_arg 1 4 6)"
+b_cells="$(cells_arg 1920 1080 "" 1 4 6)"
 shows_b() { grab "$work/a-panel.png" && pixels teammate "$work/a-panel.png" "$work/b.png" "$ax" "$ay" "$(row_top 1)" $b_cells; }
 await 10 shows_b >"$work/px.log" 2>&1 || fail "A's panel does not show B's candidates: $(cat "$work/px.log")"
 
