@@ -153,6 +153,10 @@ void Shell::CreateMainWindow(bool withTray) {
   cue_->SetMainWindow(window_);
   const bool f8 = RegisterHotKey(window_, kHotkeyToggle, MOD_NOREPEAT, VK_F8) != FALSE;
   const bool f9 = RegisterHotKey(window_, kHotkeyCapture, MOD_NOREPEAT, VK_F9) != FALSE;
+  // Under Wine on X this chord never arrives: the X server's keymap gives
+  // Ctrl+Alt+F9 to switching virtual terminals and keeps the key press for
+  // itself (tests/wine/calibration_scenarios.sh shows it). The menu's
+  // "校准位置" starts the same calibration.
   RegisterHotKey(window_, kHotkeyCalibrate, MOD_NOREPEAT | MOD_CONTROL | MOD_ALT, VK_F9);
   if (!f8 || !f9) {
     state_.statusDetail = L"F8/F9 被其他程序占用；可使用面板按钮。";

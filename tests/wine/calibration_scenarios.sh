@@ -213,7 +213,10 @@ for setup in "${setups[@]}"; do
   # b. From the menu: a drag under 80 x 40 is refused and the panel returns.
   menu_item 1
   if await 5 probe rect calibration >/dev/null; then
+    [ "$(probe rect calibration)" = "$cl $ct $cr $cb" ] || fail "$name: overlay (menu) at $(probe rect calibration)"
     await 5 overlay_in_front || fail "$name: the overlay (menu) is not in front"
+    grab "$work/$name-menu.png"
+    [ "$(pixel_at "$work/$name-menu.png" $((cl + 25)) $((ct + 80)))" = "$box_rgb" ] || fail "$name: no instruction box (menu)"
     drag $((cl + 300)) $((ct + 300)) $((cl + 370)) $((ct + 330))
     await 5 eval '! probe rect calibration >/dev/null' || fail "$name: the overlay stayed after a small drag"
     # The next capture may put its own status over it at once (the panel
