@@ -172,6 +172,16 @@ bool RunCommand(const std::wstring& line) {
   return false;
 }
 
+// Appends text to a file beside the control file, which scripts read while we write.
+void AppendToFile(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 void PollControlFile() {
   HANDLE file = CreateFileW(g.controlFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -202,14 +212,7 @@ void PollControlFile() {
     }
     acks += (RunCommand(wide) ? "ok " : "error ") + line + "\n";
   }
-  const std::wstring ackPath = g.controlFile + L".ack";
-  HANDLE ack = CreateFileW(ackPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (ack != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(ack, acks.data(), static_cast<DWORD>(acks.size()), &written, nullptr);
-    CloseHandle(ack);
-  }
+  AppendToFile(g.controlFile + L".ack", acks);
   if (closing) DestroyWindow(g.window);
 }
 
@@ -236,14 +239,7 @@ LRESULT CALLBACK GameProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     case WM_HOTKEY: {
       const std::string line =
           "hotkey " + std::to_string(w) + " " + std::to_string(LOWORD(l)) + " " + std::to_string(HIWORD(l)) + "\n";
-      HANDLE keys =
-          CreateFileW((g.controlFile + L".keys").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (keys != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(keys, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(keys);
-      }
+      AppendToFile(g.controlFile + L".keys", line);
       return 0;
     }
     case WM_DESTROY:
