@@ -175,7 +175,7 @@ for setup in "${setups[@]}"; do
   read -r cl ct cr cb <<<"$(probe client game)"
   cw=$((cr - cl)) ch=$((cb - ct))
   [ "$cw x $ch" = "${size%x*} x ${size#*x}" ] || fail "$name: the game's client is $cw x $ch"
-  await 15 eval '[ "$(panel_xy)" = "$((cl + 20)) $((ct + 60))" ]' || fail "$name: the panel did not follow the game: $(panel_xy)"
+  await_is 15 "$((cl + 20)) $((ct + 60))" panel_xy || fail "$name: the panel did not follow the game: $(panel_xy)"
   if [ "$moved" = first ]; then
     read -r px py <<<"$(panel_xy)"
     drag_panel $((px + 300)) $((py + 20)) 300 20 || fail "$name: the panel did not move"
@@ -266,9 +266,11 @@ PY
       fail "$name: the candidates are not the moved card's cells"
     # A click on candidate 2 frames the moved cell in the game.
     click_panel $((714 + 140 + 32)) $((102 + 32))
-    IFS=, read -r l t r b <<<"$(cell "$cw" "$ch" 2 "$(saved_grid)")"
+    grid="$(saved_grid)"
+    IFS=, read -r l t r b <<<"$(cell "$cw" "$ch" 2 "$grid")"
     want="$((cl + l - 7)) $((ct + t - 7)) $((cl + r + 7)) $((ct + b + 7))"
-    await 5 eval '[ "$(probe rect cue)" = "$want" ]' || fail "$name: cue at '$(probe rect cue)', wanted $want"
+    await_is 5 "$want" probe rect cue ||
+      fail "$name: cue at '$(probe rect cue)', wanted $want (cell '$(cell "$cw" "$ch" 2 "$grid")' of grid '$grid')"
   else
     fail "$name: the second Ctrl+Alt+F9 opened no overlay"
   fi

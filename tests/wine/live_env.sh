@@ -170,16 +170,13 @@ drag_press() {
 drag_release() { xdotool mouseup 1; }
 drag() { drag_press "$@" && drag_release; }
 # drag_panel X1 Y1 X2 Y2: drags the title band and waits for the panel to move.
-# A loaded machine can lose a synthetic press before Wine's move loop starts,
-# so a drag that moved nothing is made once more.
 drag_panel() {
   local from
   from="$(panel_xy)"
   drag "$@"
-  await 3 test "$(panel_xy)" != "$from" && return 0
-  drag "$@"
-  await 3 test "$(panel_xy)" != "$from"
+  await 3 _panel_moved_from "$from"
 }
+_panel_moved_from() { [ "$(panel_xy)" != "$1" ]; }
 # The cell's rectangle on a W x H client: W H INDEX [GRID] -> l,t,r,b
 cell() { probe cell "$@" | tr ' ' ','; }
 # W H GRID SLOT... -> SLOT=l,t,r,b ... (GRID "" for the default)

@@ -25,10 +25,10 @@ grab "$work/a-grab.png"
 pixels cells "$work/a-grab.png" "$work/a.png" 20 60 $(cells_arg 1920 1080 "" 0 1 2 3 4) ||
   fail "the panel's candidates are not the cells of the screenshot"
 game_cmd game "move 40 30" || fail "move the game"
-await 5 test "$(panel_xy)" = "60 90" ||
+await_is 5 "60 90" panel_xy ||
   fail "after the game moved to 40,30 the panel is at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
 game_cmd game "move 0 0" || fail "move the game back"
-await 5 test "$(panel_xy)" = "20 60" ||
+await_is 5 "20 60" panel_xy ||
   fail "the panel did not follow the game back: at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
 
 # 2. A changing picture is not detected; once it holds still it is.

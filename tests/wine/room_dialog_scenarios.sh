@@ -87,7 +87,7 @@ if await 30 probe visible; then
   info_is "先创建房间，再把房间码发给队友。" || fail "before a room: '$(info)'"
   click_control 100
   xdotool type --delay 50 "abc 1234"
-  await 3 test "$(probe room-code)" = "ABC 1234" || fail "typed '$(probe room-code)'"
+  await_is 3 "ABC 1234" probe room-code || fail "typed '$(probe room-code)'"
   # The refusal lasts until the next 300 ms refresh: a probe inside the session
   # watches the text while the click lands.
   probe room-watch 2500 >"$work/watch" &
@@ -105,7 +105,7 @@ if await 30 probe visible; then
   code="$(info | sed -n 's/^房间码：\([^ ]*\)   1 \/ 5 人$/\1/p')"
   [ ${#code} = 8 ] || fail "first line: '$(info | head -n 1)'"
   click_control 103
-  await 3 test "$(probe clipboard)" = "$code" || fail "clipboard '$(probe clipboard)', wanted '$code'"
+  await_is 3 "$code" probe clipboard || fail "clipboard '$(probe clipboard)', wanted '$code'"
   click_control 105
   await 10 info_is "已退出房间" || fail "退出房间: '$(info)'"
   click_control 103

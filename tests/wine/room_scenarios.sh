@@ -189,7 +189,7 @@ use b
 open_room_dialog || fail "B: the room dialog did not open"
 click_control 100
 xdotool type --delay 60 "$(printf '%s' "$code" | tr 'A-Z' 'a-z')"
-await 3 test "$(probe room-code)" = "$code" || fail "B: typed '$(probe room-code)', wanted $code (upper-cased)"
+await_is 3 "$code" probe room-code || fail "B: typed '$(probe room-code)', wanted $code (upper-cased)"
 click_control 101
 await 10 info_has "2 / 5 人" || fail "B: after 加入房间: '$(room_info)'"
 on a await 10 info_has "2 / 5 人" || fail "A: B did not arrive: '$(on a room_info)'"

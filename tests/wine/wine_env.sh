@@ -84,6 +84,20 @@ await() {
     sleep 0.2
   done
 }
+# await_is SECONDS WANT COMMAND...: polls until the command prints WANT. The
+# command runs again on every try; a "$(...)" among await's arguments would be
+# read once, before the first try, and a state that came a moment later would
+# never be seen.
+await_is() {
+  local seconds="$1" want="$2"
+  shift 2
+  await "$seconds" _prints "$want" "$@"
+}
+_prints() {
+  local want="$1"
+  shift
+  [ "$("$@")" = "$want" ]
+}
 
 # Stops our Xvfb and the prefix's wineserver; test.sh calls it on exit.
 tovra_wine_down() {
