@@ -37,6 +37,10 @@ if(NOT WIN32)
     server/redis_pipeline.cpp
     server/redis_room_store.cpp
     server/room_metrics.cpp
+    server/tls_context.cpp
+    server/access_log.cpp
+    server/connection_admission.cpp
+    server/http_wire.cpp
     server/http_server.cpp
   )
   target_include_directories(tovra_room_server PUBLIC server)
@@ -69,6 +73,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/room/local_member_state_test.cpp
     src/room/room_info_text_test.cpp
     server/http_server_test.cpp
+    server/http_wire_test.cpp
+    server/connection_admission_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp
     server/redis_pipeline_test.cpp

@@ -121,7 +121,7 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
   LiveServer s(Quick(), RedisStoreAt(ro));
   const RoomResponse a = Post(s, CreateBody());
   ASSERT_EQ(a.status, 0u) << a.message;
-  auto health = [&] { return RawExchange(s.Port(), HttpGet("/healthz")).substr(0, 12); };
+  auto health = [&] { return RawExchange(s.AdminPort(), HttpGet("/healthz")).substr(0, 12); };
   auto syncFails = [&](const char* label) {
     try {
       PostRoomRequestBeast(s.Url(), SyncBody(a, a.revision));
@@ -142,7 +142,7 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
 
   redis.Kill();  // gone: connections are refused
   syncFails("killed");
-  EXPECT_NE(RawExchange(s.Port(), HttpGet("/metrics")).find("tovra_room_store_up 0"), std::string::npos);
+  EXPECT_NE(RawExchange(s.AdminPort(), HttpGet("/metrics")).find("tovra_room_store_up 0"), std::string::npos);
   redis.Start();  // a fresh, empty one on the same port
   bool recovered = false;
   for (int i = 0; i < 50 && !recovered; ++i) {
@@ -205,7 +205,7 @@ TEST(RoomHttpOperations, MetricsCountRequestsRefusalsAndRooms) {
   const RoomResponse a = Post(s, CreateBody());
   Post(s, EncodeRequest(RoomCommand::kJoin, "ZZZZZZZZ", "", 0, MemberState{}, {}));
   Post(s, SyncBody(a, a.revision));
-  const std::string metrics = RawExchange(s.Port(), HttpGet("/metrics"));
+  const std::string metrics = RawExchange(s.AdminPort(), HttpGet("/metrics"));
   for (const char* line : {
            "tovra_room_requests_total{command=\"create\",outcome=\"ok\"} 1\n",
            "tovra_room_requests_total{command=\"join\",outcome=\"no_room\"} 1\n",
@@ -220,8 +220,37 @@ TEST(RoomHttpOperations, MetricsCountRequestsRefusalsAndRooms) {
     EXPECT_NE(metrics.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(metrics.find("tovra_room_response_bytes_total 0\n"), std::string::npos);
-  EXPECT_EQ(RawExchange(s.Port(), HttpGet("/healthz")).rfind("HTTP/1.1 200", 0), 0u);
-  EXPECT_EQ(RawExchange(s.Port(), HttpPost("", "/healthz")).rfind("HTTP/1.1 405", 0), 0u);
+  EXPECT_EQ(RawExchange(s.AdminPort(), HttpGet("/healthz")).rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(RawExchange(s.AdminPort(), HttpPost("", "/healthz")).rfind("HTTP/1.1 405", 0), 0u);
+}
+
+// A scrape asks the store, so the public listener serves neither; the
+// operator's own serves nothing else.
+TEST(RoomHttpOperations, HealthAndMetricsLiveOnTheAdminListenerOnly) {
+  LiveServer s(Quick());
+  ASSERT_NE(s.AdminPort(), 0u);
+  ASSERT_NE(s.AdminPort(), s.Port());
+  struct Case {
+    bool admin;
+    std::string request;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {false, HttpGet("/metrics"), "HTTP/1.1 404"},
+      {false, HttpGet("/healthz"), "HTTP/1.1 404"},
+      {true, HttpGet("/metrics"), "HTTP/1.1 200"},
+      {true, HttpGet("/healthz"), "HTTP/1.1 200"},
+      {true, HttpPost(std::string(CreateBody().size(), 'x')), "HTTP/1.1 404"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = RawExchange(c.admin ? s.AdminPort() : s.Port(), c.request);
+    EXPECT_EQ(answer.rfind(c.statusLine, 0), 0u) << (c.admin ? "admin " : "public ") << c.request.substr(0, 20);
+  }
+  EXPECT_EQ(s.Counts().rooms, 0u);
+  ServerOptions none = Quick();
+  none.adminPort = -1;
+  LiveServer without(none);
+  EXPECT_EQ(without.AdminPort(), 0u);
 }
 
 TEST(RoomHttpOperations, TheClientAddressComesFromTheProxyOnlyWhenTrusted) {
@@ -266,9 +295,9 @@ TEST(RoomHttpOperations, ConnectionsPerAddressAreCappedUnlessBehindAProxy) {
     first.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");  // make sure both are accepted before the third
     second.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string third = RawExchange(s.Port(), HttpGet("/healthz"));
+    const std::string third = RawExchange(s.Port(), HttpGet("/x"));
     if (trustProxy) {
-      EXPECT_EQ(third.rfind("HTTP/1.1 200", 0), 0u) << "every connection comes from the proxy";
+      EXPECT_EQ(third.rfind("HTTP/1.1 404", 0), 0u) << "every connection comes from the proxy";
     } else {
       EXPECT_EQ(third, "") << "refused without an answer";
     }

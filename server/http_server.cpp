@@ -1,8 +1,9 @@
 #include "http_server.h"
 
-#include "address_budget.h"
-
-#include <openssl/ssl.h>
+#include "access_log.h"
+#include "connection_admission.h"
+#include "http_wire.h"
+#include "tls_context.h"
 
 #include "room_async.h"
 #include <algorithm>
@@ -43,6 +44,11 @@ using Clock = std::chrono::steady_clock;
 // A little over the largest request that can decode, so a valid request is never cut.
 constexpr size_t kRequestBodyCap = 72 * 1024;
 constexpr unsigned kHeaderCap = 8 * 1024;
+// What a connection holds of bytes not parsed yet. The parser limits only the
+// request header and the body, while a chunk header and a trailer are kept
+// in the buffer until their line or block ends, so this bound is what stops a
+// chunk extension or a trailer that never ends. A whole header still fits.
+constexpr size_t kReadBufferCap = kHeaderCap + 8 * 1024;
 // Accepts kept waiting at once. An accept handler waits its turn behind every
 // ready one, and a busy instance has many (each request resumes several
 // times): with one accept per turn the listen queue would overflow and the
@@ -50,29 +56,9 @@ constexpr unsigned kHeaderCap = 8 * 1024;
 constexpr int kAcceptors = 16;
 
 namespace {
-
-// TLS 1.2 is limited to forward-secret key exchange with authenticated
-// encryption; TLS 1.3 keeps OpenSSL's defaults, which are all of that kind.
-constexpr char kTls12Ciphers[] = "ECDHE+AESGCM:ECDHE+CHACHA20";
-
-std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
-  auto ctx = std::make_shared<ssl::context>(ssl::context::tls_server);
-  ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                   ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-  SSL_CTX_set_options(ctx->native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
-  if (SSL_CTX_set_cipher_list(ctx->native_handle(), kTls12Ciphers) != 1) {
-    throw std::runtime_error("cannot set the TLS cipher list");
-  }
-  ErrorCode ec;
-  ctx->use_certificate_chain_file(o.tlsCert, ec);
-  if (!ec) ctx->use_private_key_file(o.tlsKey, ssl::context::pem, ec);
-  if (ec) throw std::runtime_error("cannot load the TLS certificate or key: " + ec.message());
-  if (SSL_CTX_check_private_key(ctx->native_handle()) != 1) {
-    throw std::runtime_error("the TLS key does not belong to the certificate");
-  }
-  return ctx;
+int64_t NowTicks() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
-
 }  // namespace
 
 // Shared by the server object and every session: a session that a stop
@@ -80,10 +66,26 @@ std::shared_ptr<ssl::context> LoadTls(const ServerOptions& o) {
 // is destroyed, and still finds what it releases then.
 struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   Impl(const ServerOptions& o, RoomService& s, net::io_context& context)
-      : options(o), service(s), ioc(context), acceptor(ioc), sweepTimer(ioc), drainTimer(ioc), signals(ioc) {}
-  ~Impl() { FlushLog(); }
+      : options(o),
+        service(s),
+        ioc(context),
+        acceptor(ioc),
+        adminAcceptor(ioc),
+        sweepTimer(ioc),
+        drainTimer(ioc),
+        signals(ioc),
+        accessLog(std::make_shared<AccessLog>(context)) {
+    if (!o.trustProxy && o.maxConnectionsPerAddress != 0) perAddress.emplace(o.maxConnectionsPerAddress);
+  }
+  ~Impl() { accessLog->Flush(); }
 
   void Accept();
+  void AcceptAdmin();
+  bool EvictLongestWaiting() {
+    if (!sessions.EvictLongestWaiting()) return false;
+    metrics.ConnectionCut("longest_waiting_at_cap");
+    return true;
+  }
   net::any_io_executor SessionExecutor();
   void Admit(tcp::socket socket, const tcp::endpoint& from);
   void ScheduleSweep();
@@ -93,7 +95,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   // Empty on success, else why the old certificate stays.
   std::string Reload() {
     try {
-      std::shared_ptr<ssl::context> fresh = LoadTls(options);
+      std::shared_ptr<ssl::context> fresh = LoadTls(options.tlsCert, options.tlsKey);
       std::lock_guard<std::mutex> lock(mutex);
       tls = std::move(fresh);
       return {};
@@ -106,149 +108,45 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
     std::lock_guard<std::mutex> lock(mutex);
     return tls;
   }
-  bool CountsAddresses() const { return !options.trustProxy && options.maxConnectionsPerAddress != 0; }
-  bool AdmitAddress(const std::string& address) {
-    if (!CountsAddresses()) return true;
-    std::lock_guard<std::mutex> lock(mutex);
-    size_t& n = perAddress[AddressKey(address)];
-    if (n >= options.maxConnectionsPerAddress) return false;
-    ++n;
-    return true;
-  }
-  void ReleaseAddress(const std::string& address) {
-    if (!CountsAddresses()) return;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = perAddress.find(AddressKey(address));
-    if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
-  }
-  void Enlist(const void* session, std::function<void()> drainIfIdle) {
-    std::lock_guard<std::mutex> lock(mutex);
-    sessions[session] = std::move(drainIfIdle);
-  }
-  void Discharge(const void* session) {
-    std::lock_guard<std::mutex> lock(mutex);
-    sessions.erase(session);
-  }
-  // Request lines are gathered and written together once the handlers that are
-  // ready now have run: one write(2) per batch instead of one per request, and
-  // a line still appears as soon as the server is not busy.
-  void Log(std::string_view line) {
-    bool first = false, full = false;
-    {
-      std::lock_guard<std::mutex> lock(logMutex);
-      first = logLines.empty();
-      logLines.append(line);
-      full = logLines.size() >= 64 * 1024;
-    }
-    if (full) return FlushLog();
-    if (first) net::post(ioc, [self = shared_from_this()] { self->FlushLog(); });
-  }
-  void FlushLog() {
-    std::string lines;
-    {
-      std::lock_guard<std::mutex> lock(logMutex);
-      lines.swap(logLines);
-    }
-    if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), stderr);
-  }
 
   ServerOptions options;
   RoomService& service;
   RoomMetrics metrics;
-  std::atomic<size_t> connections{0};
+  std::atomic<size_t> connections{0};       // on the public listener
+  std::atomic<size_t> adminConnections{0};  // on the admin listener, outside every public limit
   std::atomic<bool> draining{false};
   std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
-  std::mutex mutex;                    // guards the three below
+  std::mutex mutex;                    // guards tls
   std::shared_ptr<ssl::context> tls;
-  std::unordered_map<std::string, size_t> perAddress;
-  std::unordered_map<const void*, std::function<void()>> sessions;
-  std::mutex logMutex;
-  std::string logLines;
+  // Behind a proxy every connection comes from it, so the proxy caps them per address.
+  std::optional<AddressSlots> perAddress;
+  SessionRegistry sessions;
   Clock::time_point drainDeadline;
   net::io_context& ioc;
   tcp::acceptor acceptor;
+  tcp::acceptor adminAcceptor;
   net::steady_timer sweepTimer;
   net::steady_timer drainTimer;
   net::signal_set signals;
+  std::shared_ptr<AccessLog> accessLog;
 };
 
 namespace {
-
-using Request = http::request<http::vector_body<uint8_t>>;
-
-// An answer as it goes out. The body stays in pieces: a full member list
-// points into the stored states instead of copying 330 KB per answer.
-struct Response {
-  Response(http::status s, unsigned v) : status(s), version(v) {}
-  void set(http::field field, std::string_view value) {
-    const beast::string_view name = http::to_string(field);
-    fields.append(name.data(), name.size()).append(": ").append(value.data(), value.size()).append("\r\n");
-  }
-  unsigned result_int() const { return static_cast<unsigned>(status); }
-
-  http::status status;
-  unsigned version;
-  std::string contentType = "application/octet-stream";
-  std::string fields;  // further "Name: value" lines
-  SplicedResponse body;
-  std::vector<EncodedState> states;  // what the body's splices point into
-};
-
-// Request paths reach the log; keep them short and printable.
-std::string LoggablePath(std::string_view path) {
-  std::string out;
-  for (char c : path.substr(0, 64)) out.push_back(c >= 0x21 && c < 0x7F ? c : '?');
-  if (path.size() > 64) out += "...";
-  return out;
-}
-
-Response TextResponse(http::status status, unsigned version, std::string_view text) {
-  Response res{status, version};
-  res.contentType = "text/plain; charset=utf-8";
-  res.body.bytes.assign(text.begin(), text.end());
-  return res;
-}
-
-// The status line and header, as Beast would write them for this keep-alive choice.
-std::string Head(const Response& res, bool keepAlive) {
-  const beast::string_view reason = http::obsolete_reason(res.status);
-  std::string head;
-  head.reserve(160 + res.fields.size());
-  head.append(res.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ").append(std::to_string(res.result_int())).append(" ");
-  head.append(reason.data(), reason.size()).append("\r\nServer: tovra-room\r\nContent-Type: ");
-  head.append(res.contentType).append("\r\n").append(res.fields);
-  head.append("Content-Length: ").append(std::to_string(res.body.Size())).append("\r\n");
-  if (res.version == 10 && keepAlive) head.append("Connection: keep-alive\r\n");
-  if (res.version != 10 && !keepAlive) head.append("Connection: close\r\n");
-  return head.append("\r\n");
-}
-
-// The address our proxy saw: the last entry of the last X-Forwarded-For
-// header is the one it appended; anything before it is the client's own word.
-std::string ForwardedClient(const Request& req) {
-  std::string_view last;
-  for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first) {
-    last = std::string_view(range.first->value().data(), range.first->value().size());
-  }
-  const size_t comma = last.rfind(',');
-  if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
-  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
-  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
-  ErrorCode ec;
-  const auto address = net::ip::make_address(std::string(last), ec);
-  return ec ? std::string() : address.to_string();
-}
 
 // One connection. Derived gives Stream() and Close() for plain or TLS.
 template <typename Derived>
 class Session {
  public:
-  Session(std::shared_ptr<RoomHttpServer::Impl> server, std::string peer)
-      : server_(std::move(server)), peer_(std::move(peer)) {}
+  Session(std::shared_ptr<RoomHttpServer::Impl> server, std::string peer, bool admin)
+      : server_(std::move(server)), peer_(std::move(peer)), admin_(admin) {}
   ~Session() {
-    server_->Discharge(this);
-    server_->ReleaseAddress(peer_);
-    server_->connections.fetch_sub(1);
+    server_->sessions.Discharge(this);
+    if (admin_) {
+      server_->adminConnections.fetch_sub(1);
+    } else {
+      if (server_->perAddress) server_->perAddress->Give(peer_);
+      server_->connections.fetch_sub(1);
+    }
   }
 
   // On the session's strand, when the server stops. A kept-alive line waiting
@@ -262,7 +160,9 @@ class Session {
       if (!ec && self->Idle()) self->Lowest().cancel();
     });
   }
-  bool Idle() const { return reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0; }
+  bool Idle() const {
+    return awaitingFirstByte_ || (reading_ && parser_ && !parser_->got_some() && buffer_.size() == 0);
+  }
   // Nothing the client sent is left unread, so closing cannot reset the line under our answer.
   bool NothingUnread() {
     ErrorCode ec;
@@ -275,14 +175,54 @@ class Session {
 
   void Enlist() {
     std::weak_ptr<Derived> weak = Self().shared_from_this();
-    auto drain = [weak] {
+    presence_->drainIfIdle = [weak] {
       if (auto self = weak.lock()) {
         net::post(self->Stream().get_executor(), [self] { self->DrainIfIdle(); });
       }
     };
-    server_->Enlist(this, drain);
+    presence_->evict = [weak](int64_t since) {
+      if (auto self = weak.lock()) {
+        net::post(self->Stream().get_executor(), [self, since] {
+          if (self->waitStarted_ == since) self->Lowest().cancel();
+        });
+      }
+    };
+    StartWaiting();
+    server_->sessions.Enlist(this, presence_);
     // Accepted while the drain began: the drain has passed this one by.
-    if (server_->draining.load()) drain();
+    if (server_->draining.load()) presence_->drainIfIdle();
+  }
+
+  // An admin connection is never given up for a newcomer: it is not counted.
+  void StartWaiting() {
+    if (admin_) return;
+    waitStarted_ = NowTicks();
+    presence_->waitingSince.store(waitStarted_);
+  }
+  void StopWaiting() {
+    waitStarted_ = 0;
+    presence_->waitingSince.store(0);
+  }
+
+  // A client connects to send a request, so a connection that stays silent
+  // is cut well before the request's own deadline; then `Begin` starts the
+  // handshake or the read.
+  void AwaitFirstByte() {
+    awaitingFirstByte_ = true;
+    firstByte_.emplace(Lowest().get_executor(),
+                       std::min(server_->options.firstByteTimeout, server_->options.readTimeout));
+    firstByte_->async_wait([self = Self().shared_from_this()](ErrorCode ec) {
+      if (ec || !self->awaitingFirstByte_) return;
+      self->server_->metrics.ConnectionCut("first_byte_timeout");
+      self->Lowest().cancel();
+    });
+    Lowest().socket().async_wait(tcp::socket::wait_read, [self = Self().shared_from_this()](ErrorCode ec) {
+      self->awaitingFirstByte_ = false;
+      self->firstByte_->cancel();
+      if (ec) return;
+      self->presence_->sentNothing.store(false);
+      self->Begin();
+    });
   }
 
   void DoRead() {
@@ -292,15 +232,21 @@ class Session {
     parser_->header_limit(kHeaderCap);
     Lowest().expires_after(server_->options.readTimeout);
     reading_ = true;
+    if (waitStarted_ == 0) StartWaiting();
     http::async_read(Self().Stream(), buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRead, Self().shared_from_this()));
   }
 
   void OnRead(ErrorCode ec, size_t) {
     reading_ = false;
+    StopWaiting();
     if (ec == http::error::end_of_stream) return Self().Close();
     if (ec == http::error::body_limit) {
       return Send(TextResponse(http::status::payload_too_large, 11, "request too large\n"), true, Log{});
+    }
+    if (ec == http::error::header_limit) {
+      return Send(TextResponse(http::status::request_header_fields_too_large, 11, "request header too large\n"), true,
+                  Log{});
     }
     if (ec && ec.category() == http::make_error_code(http::error::bad_method).category()) {
       return Send(TextResponse(http::status::bad_request, 11, "bad request\n"), true, Log{});
@@ -342,22 +288,27 @@ class Session {
     const bool close = !req.keep_alive();
     const unsigned version = req.version();
     std::optional<Response> res;
-    if (log.path == "/healthz" || log.path == "/metrics") {
-      if (req.method() != http::verb::get) {
-        res = TextResponse(http::status::method_not_allowed, version, "use GET\n");
-        res->set(http::field::allow, "GET");
-      } else if (log.path == "/healthz") {  // no co_await inside ?: (GCC 12 destroys its result twice)
+    const Route route = RouteFor(log.path, req.method(), s.admin_);
+    switch (route) {
+      case Route::kApi:
+        res = co_await s.Api(std::move(req.body()), version, log);
+        break;
+      case Route::kHealth:
         res = co_await s.Health(version);
-      } else {
+        break;
+      case Route::kMetrics:
         res = co_await s.Metrics(version);
+        break;
+      case Route::kNotFound:
+        res = TextResponse(http::status::not_found, version, "not found\n");
+        break;
+      case Route::kUsePost:
+      case Route::kUseGet: {
+        const bool post = route == Route::kUsePost;
+        res = TextResponse(http::status::method_not_allowed, version, post ? "use POST\n" : "use GET\n");
+        res->set(http::field::allow, post ? "POST" : "GET");
+        break;
       }
-    } else if (log.path != "/api") {
-      res = TextResponse(http::status::not_found, version, "not found\n");
-    } else if (req.method() != http::verb::post) {
-      res = TextResponse(http::status::method_not_allowed, version, "use POST\n");
-      res->set(http::field::allow, "POST");
-    } else {
-      res = co_await s.Api(std::move(req.body()), version, log);
     }
     s.Send(std::move(*res), close, std::move(log));
   }
@@ -414,7 +365,7 @@ class Session {
           line, sizeof line, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
           (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(std::min<size_t>(log.method.size(), 32)),
           log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status, log.reason, ms);
-      server_->Log(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
+      server_->accessLog->Write(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
     }
     response_ = std::make_unique<Response>(std::move(res));
     head_ = Head(*response_, !close);
@@ -452,7 +403,12 @@ class Session {
 
   std::shared_ptr<RoomHttpServer::Impl> server_;
   std::string peer_;
-  beast::flat_buffer buffer_;
+  bool admin_;
+  std::shared_ptr<SessionPresence> presence_ = std::make_shared<SessionPresence>();
+  int64_t waitStarted_ = 0;  // this side's copy of presence_->waitingSince
+  bool awaitingFirstByte_ = false;
+  std::optional<net::steady_timer> firstByte_;
+  beast::flat_buffer buffer_{kReadBufferCap};
   std::optional<http::request_parser<http::vector_body<uint8_t>>> parser_;
   std::unique_ptr<Response> response_;
   std::string head_;
@@ -465,12 +421,13 @@ class Session {
 
 class PlainSession : public Session<PlainSession>, public std::enable_shared_from_this<PlainSession> {
  public:
-  PlainSession(std::shared_ptr<RoomHttpServer::Impl> server, tcp::socket&& socket, std::string peer)
-      : Session(std::move(server), std::move(peer)), stream_(std::move(socket)) {}
+  PlainSession(std::shared_ptr<RoomHttpServer::Impl> server, tcp::socket&& socket, std::string peer, bool admin = false)
+      : Session(std::move(server), std::move(peer), admin), stream_(std::move(socket)) {}
   void Start() {
     Enlist();
-    DoRead();
+    AwaitFirstByte();
   }
+  void Begin() { DoRead(); }
   beast::tcp_stream& Stream() { return stream_; }
   // Closing with unread bytes would reset the connection and could destroy
   // our answer (a 413 in particular) before the client has read it. So unless
@@ -503,11 +460,14 @@ class TlsSession : public Session<TlsSession>, public std::enable_shared_from_th
  public:
   TlsSession(std::shared_ptr<RoomHttpServer::Impl> server, tcp::socket&& socket, std::shared_ptr<ssl::context> context,
              std::string peer)
-      : Session(std::move(server), std::move(peer)),
+      : Session(std::move(server), std::move(peer), false),
         context_(std::move(context)),
         stream_(std::move(socket), *context_) {}
   void Start() {
     Enlist();
+    AwaitFirstByte();
+  }
+  void Begin() {
     Lowest().expires_after(server_->options.readTimeout);
     stream_.async_handshake(ssl::stream_base::server, [self = shared_from_this()](ErrorCode ec) {
       if (!ec) self->DoRead();
@@ -560,14 +520,37 @@ void RoomHttpServer::Impl::Accept() {
   });
 }
 
+// A handful of connections is plenty for scrapes and health checks.
+constexpr size_t kAdminConnections = 16;
+
+void RoomHttpServer::Impl::AcceptAdmin() {
+  adminAcceptor.async_accept(SessionExecutor(), [this](ErrorCode ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || draining.load()) return;
+    ErrorCode gone;
+    const tcp::endpoint peer = socket.remote_endpoint(gone);
+    if (!ec && !gone) {
+      if (adminConnections.fetch_add(1) >= kAdminConnections) {
+        adminConnections.fetch_sub(1);
+        socket.close(gone);
+      } else {
+        std::make_shared<PlainSession>(shared_from_this(), std::move(socket), peer.address().to_string(gone), true)
+            ->Start();
+      }
+    }
+    AcceptAdmin();
+  });
+}
+
 void RoomHttpServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& from) {
   ErrorCode peerError;
   std::string peer = from.address().to_string(peerError);
-  if (connections.fetch_add(1) >= options.maxConnections) {
+  // An evicted connection gives its slot back once it has closed, so for that
+  // moment the count stands one over the cap.
+  if (connections.fetch_add(1) >= options.maxConnections && !EvictLongestWaiting()) {
     connections.fetch_sub(1);
     metrics.ConnectionRefused("total");
     socket.close(peerError);
-  } else if (!AdmitAddress(peer)) {
+  } else if (perAddress && !perAddress->Take(peer)) {
     connections.fetch_sub(1);
     metrics.ConnectionRefused("per_address");
     socket.close(peerError);
@@ -588,7 +571,9 @@ void RoomHttpServer::Impl::ScheduleSweep() {
     if (ec) return;
     try {
       service.Store().Expire();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // Once a minute at most: a sweep that keeps failing would fill the log.
+      if (metrics.SweepFailed() % 60 == 1) std::fprintf(stderr, "tovra-room: the expiry sweep failed: %s\n", e.what());
     }
     ScheduleSweep();
   });
@@ -612,14 +597,10 @@ void RoomHttpServer::Impl::BeginDrain() {
     if (!ec) Admit(std::move(socket), peer);
   }
   acceptor.close(ignored);
+  adminAcceptor.close(ignored);
   sweepTimer.cancel();
   signals.cancel(ignored);
-  std::vector<std::function<void()>> drains;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto& [session, drain] : sessions) drains.push_back(drain);
-  }
-  for (auto& drain : drains) drain();
+  for (auto& drain : sessions.Drains()) drain();
   drainDeadline = Clock::now() + options.drainTimeout;
   PollDrain();
 }
@@ -650,22 +631,30 @@ void RoomHttpServer::Impl::WaitForSignal() {
   });
 }
 
+namespace {
+void Listen(tcp::acceptor& acceptor, const std::string& host, uint16_t port, const char* what) {
+  ErrorCode ec;
+  tcp::resolver resolver(acceptor.get_executor());
+  const auto endpoints = resolver.resolve(host, std::to_string(port), ec);
+  if (ec || endpoints.empty()) throw std::runtime_error("cannot resolve " + host + what + ": " + ec.message());
+  const tcp::endpoint endpoint = *endpoints.begin();
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec)
+    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + what + ": " + ec.message());
+}
+}  // namespace
+
 RoomHttpServer::RoomHttpServer(const ServerOptions& options, RoomService& service, net::io_context& ioc)
     : impl_(std::make_shared<Impl>(options, service, ioc)) {
   Impl& s = *impl_;
-  if (!options.tlsCert.empty() || !options.tlsKey.empty()) s.tls = LoadTls(options);
-  ErrorCode ec;
-  tcp::resolver resolver(s.ioc);
-  const auto endpoints = resolver.resolve(options.host, std::to_string(options.port), ec);
-  if (ec || endpoints.empty()) throw std::runtime_error("cannot resolve " + options.host + ": " + ec.message());
-  const tcp::endpoint endpoint = *endpoints.begin();
-  s.acceptor.open(endpoint.protocol(), ec);
-  if (!ec) s.acceptor.set_option(net::socket_base::reuse_address(true), ec);
-  if (!ec) s.acceptor.bind(endpoint, ec);
-  if (!ec) s.acceptor.listen(net::socket_base::max_listen_connections, ec);
-  if (ec)
-    throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port) + ": " +
-                             ec.message());
+  if (!options.tlsCert.empty() || !options.tlsKey.empty()) s.tls = LoadTls(options.tlsCert, options.tlsKey);
+  Listen(s.acceptor, options.host, options.port, "");
+  if (options.adminPort >= 0) {
+    Listen(s.adminAcceptor, options.adminHost, static_cast<uint16_t>(options.adminPort), " (the admin listener)");
+  }
 }
 
 RoomHttpServer::~RoomHttpServer() = default;
@@ -673,6 +662,11 @@ RoomHttpServer::~RoomHttpServer() = default;
 uint16_t RoomHttpServer::Port() const {
   ErrorCode ec;
   return impl_->acceptor.local_endpoint(ec).port();
+}
+
+uint16_t RoomHttpServer::AdminPort() const {
+  ErrorCode ec;
+  return impl_->adminAcceptor.is_open() ? impl_->adminAcceptor.local_endpoint(ec).port() : 0;
 }
 
 bool RoomHttpServer::Secure() const {
@@ -696,12 +690,13 @@ bool RoomHttpServer::ReloadCertificate() {
 
 void RoomHttpServer::Run() {
   for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
+  if (impl_->adminAcceptor.is_open()) impl_->AcceptAdmin();
   impl_->ScheduleSweep();
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
   impl_->ioc.run();
   for (std::thread& t : extra) t.join();
-  impl_->FlushLog();
+  impl_->accessLog->Flush();
 }
 
 void RoomHttpServer::Stop() {

@@ -21,6 +21,9 @@ struct ServerOptions {
   // From one client address; a café's players share an address, so keep it well above one room's worth.
   size_t maxConnectionsPerAddress = 64;
   std::chrono::milliseconds readTimeout{5000};  // whole request, headers and body
+  // A fresh connection that sends nothing for this long is closed; a client
+  // connects to send at once.
+  std::chrono::milliseconds firstByteTimeout{2000};
   // Longest wait for a slow client to take more of the answer; a link of any
   // speed that keeps reading gets the whole member list.
   std::chrono::milliseconds writeIdleTimeout{5000};
@@ -30,10 +33,15 @@ struct ServerOptions {
   bool logRequests = true;
   // Behind our own reverse proxy: the client is the last X-Forwarded-For entry.
   bool trustProxy = false;
+  // The operator's listener, the only one that serves GET /healthz and GET
+  // /metrics (plain HTTP): a scrape asks the store, so it must not be open to
+  // the world. A negative port: none; 0 picks a free one.
+  std::string adminHost = "127.0.0.1";
+  int adminPort = -1;
 };
 
-// POST /api over HTTP or HTTPS on Boost.Beast, plus GET /healthz and GET
-// /metrics. Construction binds the socket (throws std::runtime_error on
+// POST /api over HTTP or HTTPS on Boost.Beast, and GET /healthz and GET
+// /metrics on the admin listener. Construction binds the sockets (throws std::runtime_error on
 // failure); Run serves until Stop has drained the requests in flight. The
 // io_context is the store's too, so that requests wait for the store on the
 // threads that serve them; it must outlive the server and the store.
@@ -45,6 +53,7 @@ class RoomHttpServer {
   RoomHttpServer& operator=(const RoomHttpServer&) = delete;
 
   uint16_t Port() const;
+  uint16_t AdminPort() const;  // 0 without an admin listener
   bool Secure() const;
   // Blocks, running the io_context on `threads` threads including the caller's, until Stop.
   void Run();

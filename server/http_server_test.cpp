@@ -134,6 +134,35 @@ TEST(RoomHttpServer, OversizedBodiesGet413) {
   EXPECT_EQ(Post(s, EncodeRequest(RoomCommand::kCreate, "", "", 0, full, {})).status, 0u);
 }
 
+// What the parser does not bound itself: a chunk header or a trailer is held
+// until its end arrives, so one that never ends must be cut by the read
+// buffer's bound, with an answer, long before a megabyte has been held.
+TEST(RoomHttpServer, EndlessChunkHeadersTrailersAndHeadersAreRefused) {
+  LiveServer s(Quick());
+  const std::string chunkedHead = "POST /api HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string manyFields = "POST /api HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 20000; ++i) manyFields += "X-" + std::to_string(i) + ": a\r\n";
+  manyFields += "Content-Length: 0\r\n\r\n";
+  struct Case {
+    const char* label;
+    std::string request;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {"chunk extension", chunkedHead + "5;" + std::string(1 << 20, 'e'), "HTTP/1.1 400"},
+      {"trailer", chunkedHead + "0\r\nX-Trailer: " + std::string(1 << 20, 't'), "HTTP/1.1 400"},
+      {"many trailer fields", chunkedHead + "0\r\n" + manyFields.substr(manyFields.find("X-0")), "HTTP/1.1 400"},
+      {"20,000 header fields", manyFields, "HTTP/1.1 431"},
+  };
+  for (const Case& c : cases) {
+    RawClient raw(s.Port());
+    raw.SendUnread(c.request);
+    const std::string answer = raw.ReadAll();
+    EXPECT_EQ(answer.rfind(c.statusLine, 0), 0u) << c.label << " -> " << answer.substr(0, 40);
+  }
+  EXPECT_EQ(Post(s, CreateBody()).status, 0u);
+}
+
 TEST(RoomHttpServer, SlowAndVanishingClientsAreCut) {
   LiveServer s(Quick());
   RawClient slow(s.Port());
@@ -151,27 +180,51 @@ TEST(RoomHttpServer, SlowAndVanishingClientsAreCut) {
   EXPECT_EQ(Post(s, CreateBody()).status, 0u);
 }
 
-TEST(RoomHttpServer, ConnectionCountIsBounded) {
+// Silent connections from a few addresses used to fill the cap and lock
+// everyone else out; now the newcomer takes the place of the one that has
+// waited longest for a request, first among those that sent nothing.
+TEST(RoomHttpServer, AtTheConnectionCapTheLongestWaitingGivesWay) {
   ServerOptions o = Local();
   o.maxConnections = 3;
+  o.firstByteTimeout = std::chrono::seconds(30);  // the cap, not the silence, is under test
   LiveServer s(o);
-  std::vector<std::unique_ptr<RawClient>> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawClient>(s.Port()));
-  // Make sure the three are accepted before the fourth arrives.
-  idle[0]->Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
-  RawClient fourth(s.Port());
-  fourth.Send(HttpPost("x"));
-  EXPECT_EQ(fourth.ReadAll(), "") << "refused without an answer";
-  idle.clear();
-  bool served = false;
-  for (int attempt = 0; attempt < 100 && !served; ++attempt) {
-    try {
-      served = Post(s, CreateBody()).status == 0;
-    } catch (const std::runtime_error&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  waiting.push_back(std::make_unique<RawClient>(s.Port()));
+  waiting.push_back(std::make_unique<RawClient>(s.Port()));
+  // This one has sent its first bytes and waits for the rest of its request.
+  waiting.push_back(std::make_unique<RawClient>(s.Port()));
+  waiting[2]->Send("POST /api HTTP/1.1\r\nHost: x\r\n");
+  for (int i = 0; i < 200 && s.Server().OpenConnections() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(served) << "slots are given back when clients leave";
+  ASSERT_EQ(s.Server().OpenConnections(), 3u);
+  // The newcomer is served at once, and the oldest silent connection gave way
+  // (the order among the waiting is the registry's, tested on its own).
+  EXPECT_EQ(Post(s, CreateBody()).status, 0u);
+  EXPECT_EQ(waiting[0]->ReadAll(), "") << "the oldest silent connection was closed";
+  // Full again: the next newcomer takes the other silent one's place.
+  waiting.push_back(std::make_unique<RawClient>(s.Port()));
+  for (int i = 0; i < 200 && s.Server().OpenConnections() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(Post(s, CreateBody()).status, 0u);
+  EXPECT_EQ(waiting[1]->ReadAll(), "");
+}
+
+TEST(RoomHttpServer, SilentConnectionsAreCutAtTheFirstByteDeadline) {
+  ServerOptions o = Local();  // a whole request may take seconds to arrive
+  o.firstByteTimeout = std::chrono::milliseconds(200);
+  LiveServer s(o);
+  RawClient silent(s.Port());
+  RawClient slow(s.Port());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::vector<uint8_t> body = CreateBody();
+  const std::string request = HttpPost(std::string(body.begin(), body.end()));
+  slow.Send(request.substr(0, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  slow.Send(request.substr(10));
+  EXPECT_EQ(RoomBody(slow.ReadAll()).status, 0u) << "a request begun in time has the whole read deadline";
+  EXPECT_EQ(silent.ReadAll(), "") << "closed without an answer, before the client's 3 s read timeout";
 }
 
 TEST(RoomHttpServer, FortyRoomsFilledConcurrently) {

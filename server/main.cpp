@@ -3,6 +3,7 @@
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
+//              [--admin-listen [HOST:]PORT]
 #include "room_async.h"
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -29,15 +30,18 @@ int Usage(const char* why) {
                "usage: tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
                "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
                "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
-               "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n",
+               "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
+               "                  [--admin-listen [HOST:]PORT]\n",
                why);
   return 2;
 }
 
-bool SplitListen(std::string_view text, ServerOptions& options) {
+// HOST:PORT, or PORT alone when `defaultHost` is given.
+bool SplitListen(std::string_view text, std::string& hostOut, uint16_t& portOut, const char* defaultHost = nullptr) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  std::string_view host = text.substr(0, colon), port = text.substr(colon + 1);
+  if (colon == 0 || (colon == std::string_view::npos && !defaultHost)) return false;
+  std::string_view host = colon == std::string_view::npos ? std::string_view(defaultHost) : text.substr(0, colon);
+  std::string_view port = colon == std::string_view::npos ? text : text.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (port.empty() || port.size() > 5) return false;
   unsigned value = 0;
@@ -46,8 +50,8 @@ bool SplitListen(std::string_view text, ServerOptions& options) {
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
   if (value > 65535) return false;
-  options.host = std::string(host);
-  options.port = static_cast<uint16_t>(value);
+  hostOut = std::string(host);
+  portOut = static_cast<uint16_t>(value);
   return true;
 }
 
@@ -99,8 +103,14 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage("missing value");
     const char* value = argv[++i];
     if (arg == "--listen") {
-      if (!SplitListen(value, options)) return Usage("--listen wants HOST:PORT");
+      if (!SplitListen(value, options.host, options.port)) return Usage("--listen wants HOST:PORT");
       haveListen = true;
+    } else if (arg == "--admin-listen") {
+      uint16_t port = 0;
+      if (!SplitListen(value, options.adminHost, port, "127.0.0.1")) {
+        return Usage("--admin-listen wants [HOST:]PORT");
+      }
+      options.adminPort = port;
     } else if (arg == "--store") {
       storeUrl = value;
     } else if (arg == "--tls-cert") {
@@ -160,8 +170,18 @@ int main(int argc, char** argv) {
     tovra::server::RoomService service(*store, settings);
     tovra::server::RoomHttpServer server(options, service, ioc);
     WarnAboutPlainHttp(options, server.Secure());
+    if (options.adminPort >= 0 && !IsLoopback(options.adminHost)) {
+      std::fprintf(stderr,
+                   "tovra-room: warning: the admin listener on %s is not a loopback address; /metrics asks the "
+                   "store on every scrape, so keep it where only the operator reaches it\n",
+                   options.adminHost.c_str());
+    }
     std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api (store %s)\n", server.Secure() ? "https" : "http",
                  options.host.c_str(), static_cast<unsigned>(server.Port()), redis ? "redis" : "memory");
+    if (server.AdminPort() != 0) {
+      std::fprintf(stderr, "tovra-room: /healthz and /metrics on http://%s:%u\n", options.adminHost.c_str(),
+                   static_cast<unsigned>(server.AdminPort()));
+    }
     server.HandleSignals();
     server.Run();
     std::fprintf(stderr, "tovra-room: stopped\n");

@@ -48,15 +48,26 @@ constexpr char kLoadLua[] =
     "end\n"
     "return out\n";
 
-// Drops the live-room entries whose deadline has passed (their keys expire on their own).
+// The member total is the sum of the per-room member counts, kept beside
+// them so that a count costs O(1): every change of a room's count adjusts it.
+// Until the first count has summed it up (a store written before there was a
+// total), there is nothing to adjust.
+// prune drops the live-room entries whose deadline has passed (their keys
+// expire on their own).
 constexpr char kPruneLua[] =
-    "local function prune(rooms, counts, now)\n"
+    "local function adjust(total, delta)\n"
+    "  if delta ~= 0 and redis.call('EXISTS', total) == 1 then redis.call('INCRBY', total, delta) end\n"
+    "end\n"
+    "local function prune(rooms, counts, total, now)\n"
     "  local gone = redis.call('ZRANGEBYSCORE', rooms, '-inf', '(' .. now)\n"
-    "  for _, c in ipairs(gone) do redis.call('HDEL', counts, c) end\n"
+    "  for _, c in ipairs(gone) do\n"
+    "    adjust(total, -(tonumber(redis.call('HGET', counts, c)) or 0))\n"
+    "    redis.call('HDEL', counts, c)\n"
+    "  end\n"
     "  redis.call('ZREMRANGEBYSCORE', rooms, '-inf', '(' .. now)\n"
     "end\n";
 
-// KEYS: room, live rooms, member counts. ARGV: code, version, deadline, ttl,
+// KEYS: room, live rooms, member counts, member total. ARGV: code, version, deadline, ttl,
 // record ('' deletes), member count, (id, secret, last seen)..., nPut, (id, state)...,
 // nDrop, id..., nWant, id...
 // -> nil on a version conflict, else {new version, wanted states...}
@@ -66,8 +77,10 @@ constexpr char kPruneLua[] =
 constexpr char kCommitLua[] =
     "local v = tonumber(redis.call('HGET', KEYS[1], 'v'))\n"
     "if v ~= tonumber(ARGV[2]) then return false end\n"
+    "local before = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0\n"
     "if ARGV[5] == '' then\n"
     "  redis.call('DEL', KEYS[1]); redis.call('ZREM', KEYS[2], ARGV[1]); redis.call('HDEL', KEYS[3], ARGV[1])\n"
+    "  adjust(KEYS[4], -before)\n"
     "  return {0}\n"
     "end\n"
     "local d = math.max(tonumber(redis.call('HGET', KEYS[1], 'd')) or 0, tonumber(ARGV[3]))\n"
@@ -93,19 +106,20 @@ constexpr char kCommitLua[] =
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ds, ARGV[1])\n"
     "redis.call('HSET', KEYS[3], ARGV[1], ARGV[6])\n"
+    "adjust(KEYS[4], tonumber(ARGV[6]) - before)\n"
     "local out = {v + 1}\n"
     "n = tonumber(ARGV[i]); i = i + 1\n"
     "for _ = 1, n do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or ''; i = i + 1 end\n"
     "return out\n";
 
-// KEYS: room, live rooms, member counts. ARGV: code, now, deadline, ttl, max rooms, record, member id, state,
-// secret.
+// KEYS: room, live rooms, member counts, member total. ARGV: code, now, deadline, ttl, max rooms, record,
+// member id, state, secret.
 // -> 0 inserted, 1 code taken, 2 full
 constexpr char kInsertLua[] =
     "local d = redis.call('HGET', KEYS[1], 'd')\n"
     "if d and tonumber(d) >= tonumber(ARGV[2]) then return 1 end\n"
     "if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then\n"
-    "  prune(KEYS[2], KEYS[3], ARGV[2])\n"
+    "  prune(KEYS[2], KEYS[3], KEYS[4], ARGV[2])\n"
     "  if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then return 2 end\n"
     "end\n"
     "redis.call('DEL', KEYS[1])\n"
@@ -113,6 +127,7 @@ constexpr char kInsertLua[] =
     "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2])\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
+    "adjust(KEYS[4], 1 - (tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0))\n"
     "redis.call('HSET', KEYS[3], ARGV[1], 1)\n"
     "return 0\n";
 
@@ -123,16 +138,38 @@ constexpr char kHintLua[] =
     "redis.call('SET', KEYS[1], string.format('%.0f', v))\n"
     "return v\n";
 
-// KEYS: live rooms, member counts. ARGV: now. -> {rooms, members}
+// KEYS: live rooms, member counts, member total. ARGV: now. -> {rooms, members}
 constexpr char kCountsLua[] =
     "local now = clock(ARGV[1], 1000)\n"
-    "prune(KEYS[1], KEYS[2], string.format('%.0f', now))\n"
-    "local members = 0\n"
-    "for _, n in ipairs(redis.call('HVALS', KEYS[2])) do members = members + tonumber(n) end\n"
-    "return {redis.call('ZCARD', KEYS[1]), members}\n";
+    "prune(KEYS[1], KEYS[2], KEYS[3], string.format('%.0f', now))\n"
+    "local total = tonumber(redis.call('GET', KEYS[3]))\n"
+    "if not total or total < 0 then\n"
+    "  total = 0\n"
+    "  for _, n in ipairs(redis.call('HVALS', KEYS[2])) do total = total + tonumber(n) end\n"
+    "  redis.call('SET', KEYS[3], total)\n"
+    "end\n"
+    "return {redis.call('ZCARD', KEYS[1]), total}\n";
 
 // KEYS: none. ARGV: now. -> now
 constexpr char kNowLua[] = "return clock(ARGV[1], 1000)\n";
+
+// A token bucket, as each instance keeps it for the memory store: 'n' tokens
+// at time 't', refilled by one every ARGV[3] ms up to ARGV[2]. The key lives
+// until the bucket would be full again, so a flood of addresses costs Redis
+// at most a minute of them.
+// KEYS: bucket. ARGV: now, capacity, ms per token, '1' to refund. -> 1 taken or given, 0 empty
+constexpr char kBudgetLua[] =
+    "local now = clock(ARGV[1], 1000)\n"
+    "local cap, per = tonumber(ARGV[2]), tonumber(ARGV[3])\n"
+    "local b = redis.call('HMGET', KEYS[1], 'n', 't')\n"
+    "local n, t = tonumber(b[1]) or cap, tonumber(b[2]) or now\n"
+    "if now > t then n = math.min(cap, n + (now - t) / per) end\n"
+    "if ARGV[4] == '1' then n = math.min(cap, n + 1)\n"
+    "elseif n < 1 then return 0\n"
+    "else n = n - 1 end\n"
+    "redis.call('HSET', KEYS[1], 'n', string.format('%.6f', n), 't', string.format('%.0f', now))\n"
+    "redis.call('PEXPIRE', KEYS[1], math.ceil((cap - n) * per) + 1000)\n"
+    "return 1\n";
 
 struct Script {
   std::string source;
@@ -226,7 +263,7 @@ struct RedisRoomStore::Pool {
   Pool(boost::asio::any_io_executor executor, const RedisStoreOptions& o)
       : pipeline(std::move(executor),
                  RedisPipeline::Options{o.endpoint.host, o.endpoint.port, o.endpoint.db, o.timeout}) {
-    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua}) {
+    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua, kBudgetLua}) {
       scripts.push_back(MakeScript(body));
     }
   }
@@ -265,7 +302,7 @@ struct RedisRoomStore::Pool {
 };
 
 namespace {
-enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow };
+enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow, kBudget };
 }
 
 RedisRoomStore::RedisRoomStore(boost::asio::any_io_executor executor, RedisStoreOptions options)
@@ -326,7 +363,8 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
   for (const std::string& id : change.dropStates) args.push_back(id);
   args.push_back(Decimal(wanted.size()));
   for (const std::string& id : wanted) args.push_back(id);
-  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members",
+                                options_.keyPrefix + "member-total"};
   const Reply r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args));
   if (r->type == REDIS_REPLY_NIL) co_return std::nullopt;
   if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
@@ -361,7 +399,8 @@ Async<RoomStore::InsertResult> RedisRoomStore::Insert(const std::string& code, c
   for (const StoredMember& m : record.members) {
     if (m.id == memberId) secret = m.secret;
   }
-  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members",
+                                options_.keyPrefix + "member-total"};
   std::vector<std::string> args{code,
                                 Decimal(nowMs),
                                 Decimal(nowMs + options_.lifetimeMs),
@@ -388,11 +427,19 @@ Async<uint64_t> RedisRoomStore::NextHintId() {
 }
 
 Async<StoreCounts> RedisRoomStore::Counts() {
-  std::vector<std::string> keys{options_.keyPrefix + "rooms", options_.keyPrefix + "members"};
+  std::vector<std::string> keys{options_.keyPrefix + "rooms", options_.keyPrefix + "members",
+                                options_.keyPrefix + "member-total"};
   std::vector<std::string> args{Override(options_.nowMs)};
   const Reply r = co_await pool_->Eval(kCounts, std::move(keys), std::move(args));
   if (r->type != REDIS_REPLY_ARRAY || r->elements != 2) throw StoreUnavailable("redis: unexpected reply");
   co_return StoreCounts{Integer(r->element[0]), Integer(r->element[1])};
+}
+
+Async<bool> RedisRoomStore::ChargeBudget(const std::string& bucket, uint32_t perMinute, bool refund) {
+  std::vector<std::string> keys{options_.keyPrefix + "budget:" + bucket};
+  std::vector<std::string> args{Override(options_.nowMs), Decimal(perMinute), std::to_string(60000.0 / perMinute),
+                                refund ? "1" : "0"};
+  co_return Integer((co_await pool_->Eval(kBudget, std::move(keys), std::move(args))).get()) == 1;
 }
 
 Async<void> RedisRoomStore::Ping() {

@@ -56,6 +56,8 @@ class RedisRoomStore : public RoomStore {
   Async<uint64_t> NextHintId() override;
   Async<StoreCounts> Counts() override;
   Async<void> Ping() override;
+  bool SharesBudgets() const override { return true; }
+  Async<bool> ChargeBudget(const std::string& bucket, uint32_t perMinute, bool refund) override;
   // Empty when Redis refuses writes rather than evict keys once it is full
   // (maxmemory-policy noeviction); otherwise what an operator should change.
   Async<std::string> EvictionWarning();

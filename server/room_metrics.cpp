@@ -45,6 +45,16 @@ void RoomMetrics::ConnectionRefused(const char* reason) {
   ++connectionsRefused_[reason];
 }
 
+void RoomMetrics::ConnectionCut(const char* reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++connectionsCut_[reason];
+}
+
+uint64_t RoomMetrics::SweepFailed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ++sweepFailures_;
+}
+
 std::string RoomMetrics::Render(const std::optional<StoreCounts>& counts, size_t openConnections) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
@@ -78,6 +88,14 @@ std::string RoomMetrics::Render(const std::optional<StoreCounts>& counts, size_t
   for (const auto& [reason, n] : connectionsRefused_) {
     out += "tovra_room_connections_refused_total{reason=\"" + reason + "\"} " + std::to_string(n) + "\n";
   }
+  out += "# HELP tovra_room_connections_cut_total Connections closed before their request, by why.\n";
+  out += "# TYPE tovra_room_connections_cut_total counter\n";
+  for (const auto& [reason, n] : connectionsCut_) {
+    out += "tovra_room_connections_cut_total{reason=\"" + reason + "\"} " + std::to_string(n) + "\n";
+  }
+  out += "# HELP tovra_room_sweep_failures_total Expiry sweeps that failed.\n";
+  out += "# TYPE tovra_room_sweep_failures_total counter\n";
+  out += "tovra_room_sweep_failures_total " + std::to_string(sweepFailures_) + "\n";
   out += "# HELP tovra_room_open_connections Connections open now.\n";
   out += "# TYPE tovra_room_open_connections gauge\n";
   out += "tovra_room_open_connections " + std::to_string(openConnections) + "\n";

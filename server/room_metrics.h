@@ -18,6 +18,10 @@ class RoomMetrics {
   // One answered POST /api. `outcome` is "ok" or the refusal's reason.
   void Request(uint32_t command, const std::string& outcome, double seconds, size_t bytesOut);
   void ConnectionRefused(const char* reason);
+  // A connection closed before it sent a request, to make room or for its silence.
+  void ConnectionCut(const char* reason);
+  // Counts a failed expiry sweep; returns how many have failed so far.
+  uint64_t SweepFailed();
   // `counts` is none when the store could not be asked.
   std::string Render(const std::optional<StoreCounts>& counts, size_t openConnections) const;
 
@@ -29,6 +33,8 @@ class RoomMetrics {
   std::map<std::pair<std::string, std::string>, uint64_t> requests_;  // (command, outcome)
   std::map<std::string, uint64_t> refusals_;
   std::map<std::string, uint64_t> connectionsRefused_;
+  std::map<std::string, uint64_t> connectionsCut_;
+  uint64_t sweepFailures_ = 0;
   std::array<uint64_t, kBuckets.size() + 1> latency_{};
   double latencySum_ = 0;
   uint64_t latencyCount_ = 0;

@@ -1,5 +1,7 @@
 #include "room_service.h"
 
+#include "common/text_convert.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -218,18 +220,33 @@ Async<RoomResponse> RoomService::Handle(RoomRequest request, std::string clientA
 }
 
 Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, const std::string& clientAddress) {
+  // Teammates draw the name; bytes that are no text would reach them as they
+  // came. A state refused here changes nothing, and names already stored stay.
+  std::wstring ignored;
+  if (request.hasState && !Utf8ToWideStrict(request.state.playerName, &ignored)) {
+    co_return Refused(kStatusBadRequest, kBadNameMessage, "bad_name");
+  }
   switch (static_cast<RoomCommand>(request.command)) {
     case RoomCommand::kCreate:
     case RoomCommand::kJoin: {
       const bool create = request.command == static_cast<uint32_t>(RoomCommand::kCreate);
       AddressBudget& budget = create ? creates_ : failedJoins_;
+      const uint32_t perMinute = create ? settings_.createsPerMinute : settings_.failedJoinsPerMinute;
       const std::string key = AddressKey(clientAddress);
-      // Charged before the store is awaited: the attempts of one address that
-      // wait on it together share the budget. A Join that succeeds gives its
-      // charge back, since only failed Joins count.
-      if (!budget.TryCharge(key, settings_.localMs())) {
-        co_return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
+      // Charged before the room is touched, in one step: the attempts of one
+      // address that wait on the store together share the budget. With a
+      // shared store the budget lives there, so that N instances behind one
+      // proxy grant an address one budget, not N. A Join that succeeds gives
+      // its charge back, since only failed Joins count.
+      const bool inStore = store_.SharesBudgets() && perMinute != 0 && !key.empty();
+      const std::string bucket = (create ? "create:" : "join:") + key;
+      bool allowed = true;
+      if (inStore) {
+        allowed = co_await store_.ChargeBudget(bucket, perMinute, false);
+      } else {
+        allowed = budget.TryCharge(key, settings_.localMs());
       }
+      if (!allowed) co_return Refused(kStatusLimited, kTooManyAttemptsMessage, "rate_limited");
       // Not a conditional expression: GCC 12 destroys the result of a
       // co_await in one branch of ?: twice.
       Result r;
@@ -238,7 +255,13 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
       } else {
         r = co_await Join(request);
       }
-      if (!create && r.response.status == 0) budget.Refund(key, settings_.localMs());
+      if (!create && r.response.status == 0) {
+        if (inStore) {
+          co_await store_.ChargeBudget(bucket, perMinute, true);
+        } else {
+          budget.Refund(key, settings_.localMs());
+        }
+      }
       co_return r;
     }
     case RoomCommand::kSync:

@@ -26,6 +26,7 @@ inline constexpr char kTargetInactiveMessage[] = "该队友暂时离线，无法
 inline constexpr char kBadHintSlotMessage[] = "提示的位置无效";
 inline constexpr char kSelfTargetMessage[] = "不能对自己执行该操作";
 inline constexpr char kInternalErrorMessage[] = "服务器内部错误，请稍后再试";
+inline constexpr char kBadNameMessage[] = "玩家名称不是有效的 UTF-8 文本，本次状态未保存";
 inline constexpr char kStoreFullMessage[] = "服务器存储已满，本次更改未保存，请稍后再试";
 
 // Refusal status codes; clients only test for non-zero.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "memory_room_store.h"
+#include "redis_pipeline.h"
 #include "redis_room_store.h"
 #include "room/room_wire.h"
 #include "room_secrets.h"
@@ -400,12 +401,67 @@ TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
   EXPECT_EQ(Rooms(), 0u);
 }
 
+// The member count that /metrics reports is kept as a running total. It
+// must follow joins, leaves and expiry, and be summed afresh when it is missing (a store written before
+// the total existed) or has gone wrong.
+TEST_P(RoomStoreTest, TheMemberCountFollowsEveryChangeAndIsRebuiltWhenMissing) {
+  const bool redis = GetParam().sharedAcrossProcesses;
+  auto redisCommand = [&](std::vector<std::string_view> args) {
+    RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port(), 0, std::chrono::milliseconds(1000)});
+    io.Run(raw.Send(RedisPipeline::Format(args)));
+  };
+  Client a = Create(), b = Join(a.code);
+  EXPECT_EQ(Members(), 2u);
+  Client c = Join(a.code), d = Create();
+  EXPECT_EQ(Members(), 4u);
+  Send(RoomCommand::kLeave, b);
+  EXPECT_EQ(Members(), 3u);
+  const std::string total = prefix + "member-total";
+  if (redis) redisCommand({"DEL", total});
+  EXPECT_EQ(Members(), 3u) << "summed again";
+  if (redis) redisCommand({"SET", total, "-7"});
+  EXPECT_EQ(Members(), 3u) << "a negative total is summed again";
+  Send(RoomCommand::kLeave, a);
+  Send(RoomCommand::kLeave, c);
+  EXPECT_EQ(Rooms(), 1u);
+  EXPECT_EQ(Members(), 1u);
+  now += RoomLifetimeMs(ServiceSettings{}) + 1;  // d's room expires without a commit
+  store->Expire();
+  EXPECT_EQ(Rooms(), 0u);
+  EXPECT_EQ(Members(), 0u);
+  Create();
+  EXPECT_EQ(Members(), 1u);
+}
+
 TEST_P(RoomStoreTest, UnreadableBodiesAreRefusedNotFatal) {
   const std::vector<uint8_t> garbage = {'T', 'V', 'W', '1', 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   const HandledRequest h = io.Run(service.HandleBody(garbage));
   const RoomResponse r = DecodeResponse(h.body.Join());
   EXPECT_NE(r.status, 0u);
   EXPECT_FALSE(r.message.empty());
+}
+
+TEST_P(RoomStoreTest, NamesThatAreNoUtf8AreRefusedAndChangeNothing) {
+  MemberState good;
+  good.playerName = "队友";
+  Client a = Create(good);
+  const uint64_t revision = a.revision;
+  for (const char* bad : {"\xFF\xFE", "a\xC0\x80", "\xE4\xB8", "\xED\xA0\x80x"}) {
+    MemberState state;
+    state.playerName = bad;
+    Client fresh;
+    EXPECT_EQ(Send(RoomCommand::kCreate, fresh, state).message, kBadNameMessage) << bad;
+    fresh.code = a.code;
+    EXPECT_EQ(Send(RoomCommand::kJoin, fresh, state).message, kBadNameMessage) << bad;
+    const RoomResponse sync = Send(RoomCommand::kSync, a, state);
+    EXPECT_EQ(sync.status, kStatusBadRequest) << bad;
+    EXPECT_EQ(sync.message, kBadNameMessage) << bad;
+  }
+  EXPECT_EQ(Rooms(), 1u);
+  EXPECT_EQ(Members(), 1u);
+  const RoomResponse after = Send(RoomCommand::kSync, a);
+  EXPECT_EQ(after.status, 0u);
+  EXPECT_EQ(after.revision, revision) << "the stored name stands";
 }
 
 TEST_P(RoomStoreTest, ServerRoomLimitIsEnforced) {
@@ -509,6 +565,35 @@ TEST_P(RoomStoreTest, ConcurrentAttemptsShareTheBudget) {
     for (auto& f : pending) passed += f.get().message != kTooManyAttemptsMessage ? 1 : 0;
     EXPECT_EQ(passed, c.passed) << static_cast<int>(c.command);
   }
+}
+
+// Behind a round-robin proxy, two instances on one shared store grant an
+// address one budget between them, not one each.
+TEST_P(RoomStoreTest, InstancesOnOneStoreShareTheBudgets) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "a memory store serves one instance";
+  const std::unique_ptr<RoomStore> secondStore = MakeStore();
+  RoomService second{*secondStore, TestSettings(100)};
+  RoomService* const instances[] = {&service, &second};
+  const std::string address = "198.51.100.7";
+  int passed = 0;
+  for (int i = 0; i < 40; ++i) {
+    Client c;
+    passed += Send(RoomCommand::kCreate, c, MemberState{}, {}, address, instances[i % 2]).status == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(passed, 30) << "30 Creates a minute from one address, whichever instance serves them";
+  Client wrong;
+  wrong.code = "ABCDEFGH";
+  int refused = 0;
+  for (int i = 0; i < 30; ++i) {
+    refused +=
+        Send(RoomCommand::kJoin, wrong, MemberState{}, {}, address, instances[i % 2]).message == kTooManyAttemptsMessage
+            ? 1
+            : 0;
+  }
+  EXPECT_EQ(refused, 10) << "20 failed Joins a minute in all";
+  now += 60000;
+  Client fresh;
+  EXPECT_EQ(Send(RoomCommand::kCreate, fresh, MemberState{}, {}, address, &second).status, 0u) << "refilled";
 }
 
 TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {

@@ -125,6 +125,17 @@ class RoomStore {
   virtual Async<StoreCounts> Counts() = 0;
   // Throws StoreUnavailable when the store cannot be reached.
   virtual Async<void> Ping() = 0;
+  // Whether the per-address budgets live in the store, shared by every
+  // instance that uses it; if not, each instance keeps its own.
+  virtual bool SharesBudgets() const { return false; }
+  // Takes one event from the token bucket `bucket` (`perMinute` events,
+  // refilled evenly), or gives one back, in one atomic step: concurrent
+  // attempts of one address, on any instance, can never all pass. False when
+  // the bucket is empty.
+  virtual Async<bool> ChargeBudget(const std::string& bucket, uint32_t perMinute, bool refund) {
+    (void)bucket, (void)perMinute, (void)refund;
+    co_return true;
+  }
   // Forgets rooms whose lifetime ran out; stores with their own expiry do nothing.
   // Never waits, so the sweeper may call it from a plain timer.
   virtual void Expire() {}

@@ -62,6 +62,7 @@ class LiveServer {
     return L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + std::wstring(path, path + std::strlen(path));
   }
   uint16_t Port() const { return server_.Port(); }
+  uint16_t AdminPort() const { return server_.AdminPort(); }
   // While the server runs.
   StoreCounts Counts() { return net::co_spawn(ioc_, service_.Store().Counts(), net::use_future).get(); }
 
@@ -81,6 +82,7 @@ class LiveServer {
 inline ServerOptions Local() {
   ServerOptions o;
   o.port = 0;
+  o.adminPort = 0;
   return o;
 }
 

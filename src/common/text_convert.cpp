@@ -123,4 +123,28 @@ std::string WideToUtf8(std::wstring_view wide) {
   return out;
 }
 
+namespace {
+bool Unprintable(uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+}  // namespace
+
+std::wstring PrintableText(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        out.append(text.substr(i, 2));
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(Unprintable(c) || (c >= 0xD800 && c <= 0xDFFF) ? L'\uFFFD' : text[i]);
+  }
+  return out;
+}
+
 }  // namespace tovra

@@ -56,5 +56,25 @@ TEST(TextConvert, RoundTripsThroughUtf8) {
   EXPECT_EQ(WideToUtf8(L"\u82f1"), "\xe8\x8b\xb1");
 }
 
+TEST(TextConvert, PrintableTextReplacesControlsAndDirectionChanges) {
+  struct Case {
+    const char* label;
+    std::wstring in, out;
+  };
+  const Case cases[] = {
+      {"plain", L"\u961f\u53cb A-1", L"\u961f\u53cb A-1"},
+      {"astral kept", std::wstring(L"a\U0001F600b"), std::wstring(L"a\U0001F600b")},
+      {"nul, cr, lf, esc", std::wstring(L"a\0b\rc\nd\x1B[31m", 12), std::wstring(L"a\uFFFDb\uFFFDc\uFFFDd\uFFFD[31m")},
+      {"del and c1",
+       L"a\x7F\x85\x9F"
+       L"b",
+       L"a\uFFFD\uFFFD\uFFFDb"},
+      {"right-to-left override", L"abc\u202Egpj.exe", L"abc\uFFFDgpj.exe"},
+      {"isolates and marks", L"\u2066x\u2069\u200F\u061C", L"\uFFFDx\uFFFD\uFFFD\uFFFD"},
+      {"replacement stays", L"\uFFFD", L"\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableText(c.in), c.out) << c.label;
+}
+
 }  // namespace
 }  // namespace tovra

@@ -73,7 +73,7 @@ std::string FormatSessionJson(const GameSession& s) {
     out += "{\"userId\": " + std::to_string(p.userId) + ", \"heroId\": " + std::to_string(p.heroId) +
            ", \"playerId\": " + std::to_string(p.playerId) + ", \"slot\": " + std::to_string(p.slot) +
            ", \"team\": " + std::to_string(p.team) + ", \"color\": " + std::to_string(p.color) + ", \"name\": ";
-    AppendJsonString(out, p.name);
+    AppendJsonString(out, PrintableText(p.name));
     out += ", \"heroName\": ";
     AppendJsonString(out, p.heroName);
     out += '}';

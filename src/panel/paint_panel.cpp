@@ -124,7 +124,7 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
   if (state.session.localSlot < 0) {
     name = isLocal ? L"本机 · 等待日志定位" : L"等待友方玩家";
   } else {
-    name = player.name.empty() ? L"空位 / 未上报" : player.name;
+    name = player.name.empty() ? L"空位 / 未上报" : PrintableText(player.name);
     if (isLocal) name += L"  (我)";
   }
   DrawPanelText(canvas, state, name, ScaleRect(state, RowNameLogical(state, r)), 15, colour, true, kTextLine);
@@ -298,7 +298,7 @@ void PaintTeamLineup(PanelCanvas& canvas, AppState& state, uint64_t now, int32_t
       if (width > 0) canvas.Fill({bar.left, bar.top, bar.left + width, bar.bottom}, colour);
     }
 
-    DrawPanelText(canvas, state, player.name.empty() ? L"等待玩家" : player.name,
+    DrawPanelText(canvas, state, player.name.empty() ? L"等待玩家" : PrintableText(player.name),
                   ScaleRect(state, LineupNameLogical(team, g)), 13, colour, false, kTextCentred);
   }
 }

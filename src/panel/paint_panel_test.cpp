@@ -157,6 +157,17 @@ TEST(PaintPanel, LineupWithPicksPortraitsAndUnknownNames) {
   EXPECT_EQ(c.Text(L"敌一")->rgb, PlayerColour(7));
 }
 
+// A name from the log that would turn the row's text around or break it.
+TEST(PaintPanel, NamesAreDrawnWithoutControlOrDirectionCharacters) {
+  AppState state = LocalGame();
+  state.session.players[0].name = L"ab\u202Edc";
+  state.session.players[4].name = L"x\ny\x1B";
+  const RecordingCanvas c = Paint(state);
+  EXPECT_EQ(c.CountText(L"ab\uFFFDdc"), 2) << "in the row and in the lineup";
+  EXPECT_EQ(c.CountText(L"x\uFFFDy\uFFFD"), 1);
+  EXPECT_EQ(c.CountText(L"ab\u202Edc"), 0);
+}
+
 TEST(PaintPanel, LocalRowCandidatesCueHighlightAndSecondLine) {
   AppState state = LocalGame();
   state.currentDetection.slots = {Slot(0), Slot(5)};

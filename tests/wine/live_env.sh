@@ -149,6 +149,18 @@ menu_item() {  # i: open the menu, then click item i
   sleep 0.3
   click_panel 1009 $((42 + 31 * $1 + 15))
 }
+# What a player would see, for a failure's message: whether the panel is on
+# the screen, the window in front, and which window a click on the panel's
+# menu button reaches. The screen as it was is kept as state.png in the work
+# folder.
+screen_state() {
+  local on=no px py
+  panel_on_screen && on=yes
+  cp "$LIVE_WORK/on-screen.png" "$LIVE_WORK/state.png" 2>/dev/null
+  read -r px py <<<"$(panel_xy)"
+  printf 'panel on the screen: %s, in front: %s, a click on its menu button reaches: %s' "$on" \
+    "$(probe foreground)" "$(probe at $((px + 998)) $((py + 20)))"
+}
 # drag_press X1 Y1 X2 Y2: the button goes down at the first point and the
 # pointer moves to the second as a hand moves it; drag_release lets go. The
 # pointer arrives at the start before the button goes down, so that Wine has

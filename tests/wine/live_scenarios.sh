@@ -81,14 +81,14 @@ await 5 status_is "$live_three" || fail "restored: '$(status_title)'"
 
 # 6. Pause from the menu, then resume.
 menu_item 2
-await 5 status_is "监听已暂停 · 保留上次结果" || fail "暂停截图: '$(status_title)'"
+await 5 status_is "监听已暂停 · 保留上次结果" || fail "暂停截图: '$(status_title)'; $(screen_state)"
 menu_item 2
-await 5 status_is "$live_three" || fail "resumed: '$(status_title)'"
+await 5 status_is "$live_three" || fail "resumed: '$(status_title)'; $(screen_state)"
 
 # 7. The panel dragged by its title band over the command card, then away again.
 # Wine activates a window whose caption is dragged, so the player goes back to
 # the game after each drag.
-drag_panel 320 80 1500 840 || fail "the panel did not move with the drag"
+drag_panel 320 80 1500 840 || fail "the panel did not move with the drag; $(screen_state)"
 game_cmd game front
 await 5 status_is "浮窗挡住了采样区域" || fail "panel over the card: '$(status_title)' at $(panel_xy)"
 read -r px py <<<"$(panel_xy)"
@@ -151,6 +151,7 @@ await 10 eval '! kill -0 $tovra_pid 2>/dev/null' || fail "tovra.exe did not end 
 wait "$tovra_pid"; rc=$?
 [ $rc = 0 ] || fail "closing the panel: exit $rc"
 mkdir -p "$root/build/windows" && cp "$work"/*-grab.png "$root/build/windows/" 2>/dev/null
+[ -f "$work/state.png" ] && cp "$work/state.png" "$root/build/windows/live-failure-state.png"
 
 if [ $failures -ne 0 ]; then
   echo "$failures live scenario check(s) failed" >&2

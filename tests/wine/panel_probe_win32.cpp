@@ -255,6 +255,21 @@ int main() {
     PrintUtf8(std::wstring(cls) + L" " + title + L"\n");
     return 0;
   }
+  // The top-level window that a click at X,Y would reach, and the window
+  // holding the mouse capture in the thread in front, if any.
+  if (std::wcscmp(command, L"at") == 0 && argc >= 4) {
+    HWND window = WindowFromPoint(POINT{_wtoi(argv[2]), _wtoi(argv[3])});
+    if (window == nullptr) return 2;
+    window = GetAncestor(window, GA_ROOT);
+    wchar_t cls[256] = L"";
+    GetClassNameW(window, cls, 256);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    wchar_t capture[256] = L"none";
+    if (GetGUIThreadInfo(0, &info) && info.hwndCapture != nullptr) GetClassNameW(info.hwndCapture, capture, 256);
+    PrintUtf8(std::wstring(cls) + L", capture " + capture + L"\n");
+    return 0;
+  }
   if (std::wcscmp(command, L"cell") == 0 && argc >= 5) {
     tovra::GridGeometry grid = tovra::kDefaultGrid;
     if (argc >= 6 && !tovra::ParseGridSetting(argv[5], &grid)) return 1;

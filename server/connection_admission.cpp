@@ -1,0 +1,61 @@
+#include "connection_admission.h"
+
+#include "address_budget.h"
+
+namespace tovra::server {
+
+bool AddressSlots::Take(const std::string& address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t& n = open_[AddressKey(address)];
+  if (n >= perAddress_) return false;
+  ++n;
+  return true;
+}
+
+void AddressSlots::Give(const std::string& address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = open_.find(AddressKey(address));
+  if (it != open_.end() && --it->second == 0) open_.erase(it);
+}
+
+void SessionRegistry::Enlist(const void* session, std::shared_ptr<SessionPresence> presence) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sessions_[session] = std::move(presence);
+}
+
+void SessionRegistry::Discharge(const void* session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sessions_.erase(session);
+}
+
+std::vector<std::function<void()>> SessionRegistry::Drains() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::function<void()>> drains;
+  drains.reserve(sessions_.size());
+  for (const auto& [session, presence] : sessions_) drains.push_back(presence->drainIfIdle);
+  return drains;
+}
+
+bool SessionRegistry::EvictLongestWaiting() {
+  std::shared_ptr<SessionPresence> victim;
+  int64_t since = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool victimSentNothing = false;
+    for (const auto& [session, presence] : sessions_) {
+      const int64_t t = presence->waitingSince.load();
+      if (t == 0) continue;
+      const bool nothing = presence->sentNothing.load();
+      if (!victim || (nothing && !victimSentNothing) || (nothing == victimSentNothing && t < since)) {
+        victim = presence;
+        since = t;
+        victimSentNothing = nothing;
+      }
+    }
+    if (!victim || !victim->waitingSince.compare_exchange_strong(since, 0)) return false;
+  }
+  victim->evict(since);
+  return true;
+}
+
+}  // namespace tovra::server

@@ -1,0 +1,54 @@
+#include "connection_admission.h"
+
+#include <gtest/gtest.h>
+
+namespace tovra::server {
+namespace {
+
+TEST(AddressSlots, CapsEachAddressAndAnIpv6NetworkByItsSlash64) {
+  AddressSlots slots(2);
+  EXPECT_TRUE(slots.Take("203.0.113.9"));
+  EXPECT_TRUE(slots.Take("203.0.113.9"));
+  EXPECT_FALSE(slots.Take("203.0.113.9"));
+  EXPECT_TRUE(slots.Take("203.0.113.10")) << "another address has its own share";
+  slots.Give("203.0.113.9");
+  EXPECT_TRUE(slots.Take("203.0.113.9")) << "a closed connection gives its slot back";
+
+  EXPECT_TRUE(slots.Take("2001:db8:1:2::1"));
+  EXPECT_TRUE(slots.Take("2001:db8:1:2:ffff::9"));
+  EXPECT_FALSE(slots.Take("2001:db8:1:2::77")) << "one /64 is one subscriber";
+  EXPECT_TRUE(slots.Take("2001:db8:1:3::1"));
+}
+
+// Connections as the registry sees them; each records whether it was asked to close.
+struct Fake {
+  std::shared_ptr<SessionPresence> presence = std::make_shared<SessionPresence>();
+  std::vector<int64_t> evicted;
+  Fake(int64_t since, bool sentNothing) {
+    presence->waitingSince = since;
+    presence->sentNothing = sentNothing;
+    presence->evict = [this](int64_t at) { evicted.push_back(at); };
+  }
+};
+
+TEST(SessionRegistry, TheSilentGiveWayFirstThenTheLongestWaiting) {
+  SessionRegistry registry;
+  Fake serving(0, false), partialOld(100, false), silentNew(300, true), silentOld(200, true), partialNew(400, false);
+  for (Fake* f : {&serving, &partialOld, &silentNew, &silentOld, &partialNew}) registry.Enlist(f, f->presence);
+
+  const std::vector<Fake*> order = {&silentOld, &silentNew, &partialOld, &partialNew};
+  for (Fake* expected : order) {
+    const int64_t since = expected->presence->waitingSince;
+    ASSERT_TRUE(registry.EvictLongestWaiting());
+    EXPECT_EQ(expected->evicted, std::vector<int64_t>{since}) << "asked with the wait it was chosen in";
+    EXPECT_EQ(expected->presence->waitingSince, 0) << "claimed, so that the next newcomer picks another";
+  }
+  EXPECT_FALSE(registry.EvictLongestWaiting()) << "every connection left is busy serving";
+  EXPECT_TRUE(serving.evicted.empty());
+
+  registry.Discharge(&serving);
+  EXPECT_EQ(registry.Drains().size(), 4u);
+}
+
+}  // namespace
+}  // namespace tovra::server
