@@ -19,6 +19,12 @@ constexpr char kClockLua[] =
     "  local t = redis.call('TIME')\n"
     "  if scale == 1000 then return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) end\n"
     "  return tonumber(t[1]) * 1000000 + tonumber(t[2])\n"
+    "end\n"
+    // A write that reaches Redis after its deadline (Redis's own clock) does
+    // nothing: the instance that sent it has answered 503 by then, or is
+    // about to, and its client must find nothing of it when it tries again.
+    "local function late(deadline)\n"
+    "  return deadline ~= '' and clock('', 1000) > tonumber(deadline)\n"
     "end\n";
 
 // KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret.
@@ -69,12 +75,13 @@ constexpr char kPruneLua[] =
 
 // KEYS: room, live rooms, member counts, member total. ARGV: code, version, deadline, ttl,
 // record ('' deletes), member count, (id, secret, last seen)..., nPut, (id, state)...,
-// nDrop, id..., nWant, id...
-// -> nil on a version conflict, else {new version, wanted states...}
+// nDrop, id..., nWant, id..., deadline ('' for none)
+// -> nil on a version conflict, else {new version, wanted states...}; an error past the deadline
 // Besides the record, each member has its secret (k:) and last-seen time (t:)
 // in fields of their own, and 'i' lists the members: the load script stamps
 // and reads them without decoding the record.
 constexpr char kCommitLua[] =
+    "if late(ARGV[#ARGV]) then return redis.error_reply('LATE write past its deadline') end\n"
     "local v = tonumber(redis.call('HGET', KEYS[1], 'v'))\n"
     "if v ~= tonumber(ARGV[2]) then return false end\n"
     "local before = tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0\n"
@@ -113,9 +120,10 @@ constexpr char kCommitLua[] =
     "return out\n";
 
 // KEYS: room, live rooms, member counts, member total. ARGV: code, now, deadline, ttl, max rooms, record,
-// member id, state, secret.
-// -> 0 inserted, 1 code taken, 2 full
+// member id, state, secret, write deadline ('' for none).
+// -> 0 inserted, 1 code taken, 2 full; an error past the write deadline
 constexpr char kInsertLua[] =
+    "if late(ARGV[10]) then return redis.error_reply('LATE write past its deadline') end\n"
     "local d = redis.call('HGET', KEYS[1], 'd')\n"
     "if d and tonumber(d) >= tonumber(ARGV[2]) then return 1 end\n"
     "if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[5]) then\n"
@@ -315,6 +323,16 @@ Async<uint64_t> RedisRoomStore::NowMs() {
   co_return Integer((co_await pool_->Eval(kNow, {}, std::vector<std::string>(1))).get());
 }
 
+// `readMs` is Redis's time when the request read the room, before it sent
+// the write, and the instance gives up on a command `timeout` after sending
+// it. Half of that leaves the other half for the answer to come back: a write
+// either runs while its sender still waits, or not at all. A test clock of
+// our own is not Redis's, so it has no deadline.
+std::string RedisRoomStore::WriteDeadline(uint64_t readMs) const {
+  if (options_.nowMs) return std::string();
+  return Decimal(readMs + static_cast<uint64_t>(options_.timeout.count()) / 2);
+}
+
 Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {
   std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms"};
   std::vector<std::string> args{Override(options_.nowMs), code, Decimal(options_.lifetimeMs),
@@ -363,6 +381,7 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
   for (const std::string& id : change.dropStates) args.push_back(id);
   args.push_back(Decimal(wanted.size()));
   for (const std::string& id : wanted) args.push_back(id);
+  args.push_back(WriteDeadline(nowMs));
   std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members",
                                 options_.keyPrefix + "member-total"};
   const Reply r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args));
@@ -409,7 +428,8 @@ Async<RoomStore::InsertResult> RedisRoomStore::Insert(const std::string& code, c
                                 Text(EncodeRoomRecord(record)),
                                 memberId,
                                 Text(*state),
-                                secret};
+                                secret,
+                                WriteDeadline(nowMs)};
   const Reply r = co_await pool_->Eval(kInsert, std::move(keys), std::move(args));
   switch (Integer(r.get())) {
     case 0:

@@ -66,6 +66,7 @@ class RedisRoomStore : public RoomStore {
 
  private:
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
+  std::string WriteDeadline(uint64_t readMs) const;
 
   RedisStoreOptions options_;
   std::unique_ptr<Pool> pool_;

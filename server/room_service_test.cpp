@@ -596,6 +596,40 @@ TEST_P(RoomStoreTest, InstancesOnOneStoreShareTheBudgets) {
   EXPECT_EQ(Send(RoomCommand::kCreate, fresh, MemberState{}, {}, address, &second).status, 0u) << "refilled";
 }
 
+// A write that reaches Redis after its sender gave up on it (and answered
+// 503) must not take effect: its client would find a ghost member holding
+// its seat, or a ghost room counted against the limit.
+TEST(RedisRoomStore, AWritePastItsDeadlineChangesNothing) {
+  IoThread io;
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.keyPrefix = FreshPrefix();
+  o.timeout = std::chrono::milliseconds(1000);
+  RedisRoomStore store(io.Executor(), o);
+  RoomRecord record;
+  record.members.push_back(StoredMember{});
+  record.members[0].id = "m1";
+  record.members[0].secret = "s1";
+  const uint64_t now = io.Run(store.NowMs());
+  const uint64_t longAgo = now - 2000;  // read two seconds ago: its sender has given up
+  EXPECT_THROW(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), longAgo, 100)), StoreUnavailable);
+  EXPECT_EQ(io.Run(store.Counts()).rooms, 0u) << "no ghost room";
+  ASSERT_EQ(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), now, 100)), RoomStore::InsertResult::kInserted);
+
+  const RoomStore::Loaded loaded = io.Run(store.Load("ROOMCODE", {}));
+  ASSERT_TRUE(loaded.found);
+  RoomRecord joined = loaded.record;
+  joined.members.push_back(StoredMember{});
+  joined.members[1].id = "m2";
+  RoomStore::Change change;
+  change.record = joined;
+  EXPECT_THROW(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs - 2000, {})), StoreUnavailable);
+  EXPECT_EQ(io.Run(store.Counts()).members, 1u) << "no ghost member";
+  EXPECT_TRUE(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs, {})).has_value())
+      << "the version did not move: the late write never ran";
+  EXPECT_EQ(io.Run(store.Counts()).members, 2u);
+}
+
 TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
   const std::unique_ptr<RoomStore> secondStore = GetParam().sharedAcrossProcesses ? MakeStore() : nullptr;
   RoomService second{secondStore ? *secondStore : *store, TestSettings(100)};
