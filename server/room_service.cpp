@@ -315,14 +315,12 @@ Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
     Work w{loaded.record, {}};
     Refresh(w, loaded.nowMs);
     // The same player back after a crash or a lost Leave: its old entry would
-    // otherwise linger until it expires and hide the new one's row.
-    const uint64_t userId = request.hasState ? request.state.userId : 0;
-    for (size_t i = 0; userId != 0 && i < w.record.members.size(); ++i) {
-      if (!w.record.members[i].active && w.record.members[i].userId == userId) {
-        w.Remove(i);
-        ++w.record.revision;
-        break;
-      }
+    // otherwise linger until it expires and hide the new one's row. Only that
+    // entry's own token proves it is the same player: a user id is the
+    // client's own word, and every member sees the others'.
+    if (const size_t stale = FindByToken(w.record, request.memberToken); stale != w.record.members.size()) {
+      w.Remove(stale);
+      ++w.record.revision;
     }
     if (w.record.members.size() >= kMaxMembers) co_return Refused(kStatusFull, kRoomFullMessage, "room_full");
     // An empty room left by Refresh is refilled rather than deleted: the code is still valid.

@@ -477,38 +477,55 @@ TEST_P(RoomStoreTest, ServerRoomLimitIsEnforced) {
   EXPECT_EQ(Rooms(), 1u);
 }
 
-TEST_P(RoomStoreTest, ARejoiningPlayerReplacesItsStaleEntry) {
+// A player back after a crash proves who it was with its old entry's token;
+// a user id alone is anyone's to claim, since every member sees the others'.
+TEST_P(RoomStoreTest, ARejoiningPlayerReplacesItsStaleEntryOnlyWithItsToken) {
   MemberState player;
   player.userId = 4242;
+  enum class Proof { kOwnToken, kForgedSecret, kOtherRoomsToken, kNone };
   struct Case {
     const char* label;
-    uint64_t rejoinUserId;
+    Proof proof;
     bool oldEntrySilent;
     size_t expectedMembers;
   };
   const Case cases[] = {
-      {"same player, old entry inactive: replaced", 4242, true, 2},
-      {"same player, old entry still active: both kept", 4242, false, 3},
-      {"another player: both kept", 7, true, 3},
-      {"unknown player (0): both kept", 0, true, 3},
+      {"its token, old entry inactive: replaced", Proof::kOwnToken, true, 2},
+      {"its token, old entry still active: replaced", Proof::kOwnToken, false, 2},
+      {"the same user id without the token: both kept", Proof::kNone, true, 3},
+      {"its member id with a forged secret: both kept", Proof::kForgedSecret, true, 3},
+      {"a token of another room: both kept", Proof::kOtherRoomsToken, true, 3},
   };
   for (const Case& c : cases) {
-    Client a = Create(), b = Join(a.code, player);
+    Client a = Create(), b = Join(a.code, player), elsewhere = Create();
     now += c.oldEntrySilent ? 6000 : 1000;
     Send(RoomCommand::kSync, a);
-    MemberState again = player;
-    again.userId = c.rejoinUserId;
-    Client back = Join(a.code, again);
+    Client back;
+    back.code = a.code;
+    if (c.proof == Proof::kOwnToken) back.token = b.token;
+    if (c.proof == Proof::kForgedSecret) back.token = b.self + "." + std::string(2 * kTokenSecretBytes, '0');
+    if (c.proof == Proof::kOtherRoomsToken) back.token = elsewhere.token;
+    const RoomResponse r = Send(RoomCommand::kJoin, back, player);
+    ASSERT_EQ(r.status, 0u) << c.label << ": " << r.message;
     EXPECT_EQ(back.members.size(), c.expectedMembers) << c.label;
     EXPECT_EQ(Send(RoomCommand::kSync, b).status == 0, c.expectedMembers == 3) << c.label;
   }
 
-  // A full room still lets the same player back in.
+  // A full room lets the player back in with its token, and nobody else by
+  // claiming a quiet member's user id.
   Client a = Create(), b = Join(a.code, player);
   for (int i = 0; i < 3; ++i) Join(a.code);
   now += 6000;
   Send(RoomCommand::kSync, a);
-  Client back = Join(a.code, player);
+  Client claimer;
+  claimer.code = a.code;
+  EXPECT_EQ(Send(RoomCommand::kJoin, claimer, player).message, kRoomFullMessage);
+  Client quiet = b;
+  EXPECT_EQ(Send(RoomCommand::kSync, quiet).status, 0u) << "the quiet member kept its seat";
+  Client back;
+  back.code = a.code;
+  back.token = b.token;
+  ASSERT_EQ(Send(RoomCommand::kJoin, back, player).status, 0u);
   EXPECT_EQ(back.members.size(), 5u);
   EXPECT_EQ(Entry(back, back.self).state.userId, 4242u);
 }

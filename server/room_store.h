@@ -26,7 +26,7 @@ struct StoredMember {
   int32_t hintSlot = -1;
   uint64_t hintId = 0;
   uint64_t hintFingerprint = 0;
-  uint64_t userId = 0;  // of the stored state, so a rejoining player finds its stale entry
+  uint64_t userId = 0;  // of the stored state; kept in the record, which rooms already stored carry
   uint64_t lastSeenMs = 0;
   uint64_t lastActionId = 0;
   bool active = true;

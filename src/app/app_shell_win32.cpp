@@ -16,6 +16,7 @@
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
 #include "app/room_dialog_win32.h"
+#include "app/secret_sealer_win32.h"
 #include "app/shell_win32.h"
 #include "app/window_commands.h"
 #include "capture/apply_detection.h"
@@ -70,6 +71,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   state_.platformPath = ReadPlatformPath(store_);
   monitor_.SetLogFolder(state_.platformPath);
   room_.SetServerUrl(ReadServerUrl(store_));
+  room_.SetMembershipMemory(std::make_shared<SealedMembershipFile>(state_.settingsPath));
   state_.uiScale = SystemUiScale();
   if (NeedsPlatformPath(form)) {
     const ResolvedLogFolder resolved = ResolveLogFolder(state_.platformPath);

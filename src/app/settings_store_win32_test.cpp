@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "app/secret_sealer_win32.h"
 #include "app/settings_store_win32.h"
 
 namespace tovra {
@@ -73,6 +75,27 @@ TEST(IniSettingsStore, SettingsPathIsBelowLocalAppData) {
   ASSERT_GT(path.size(), 20u);
   EXPECT_EQ(path.substr(path.size() - 20), L"\\Tovra\\prototype.ini");
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(path).parent_path()));
+}
+
+// The member token reaches the settings file sealed for this user only, and
+// comes back from it after a restart (a fresh object on the same file).
+TEST(SealedMembershipFile, SealsTheTokenAndReadsItBack) {
+  const std::filesystem::path ini = std::filesystem::temp_directory_path() / L"tovra_membership.ini";
+  std::filesystem::remove(ini);
+  SealedMembershipFile(ini.wstring()).Remember("ROOM0001", "m1.0123456789abcdef");
+  {
+    std::ifstream in(ini, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::erase(text, '\0');  // a new settings file is UTF-16: its ASCII as text
+    EXPECT_NE(text.find("ROOM0001:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << "never in the clear";
+  }
+  SealedMembershipFile again(ini.wstring());
+  EXPECT_EQ(again.Recall("ROOM0001"), "m1.0123456789abcdef");
+  EXPECT_EQ(again.Recall("ROOM0002"), "");
+  again.Forget();
+  EXPECT_EQ(SealedMembershipFile(ini.wstring()).Recall("ROOM0001"), "");
+  std::filesystem::remove(ini);
 }
 
 }  // namespace

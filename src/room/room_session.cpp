@@ -51,6 +51,11 @@ void RoomSession::SetLocalState(MemberState state) {
   localState_ = std::move(state);
 }
 
+void RoomSession::SetMembershipMemory(std::shared_ptr<MembershipMemory> memory) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  memory_ = std::move(memory);
+}
+
 void RoomSession::SetServerUrl(std::wstring serverUrl) {
   std::lock_guard<std::mutex> lock(mutex_);
   serverUrl_ = std::move(serverUrl);

@@ -29,6 +29,21 @@ inline constexpr char kConnectingStatus[] = "正在连接房间…";
 inline constexpr char kConnectedStatus[] = "已连接，将房间码发给队友";
 inline constexpr size_t kMaxQueuedActions = 8;
 
+// Where the room worker keeps its membership (room code and member token)
+// beyond the program's life. After a crash the old entry is still in the
+// room, and only its token proves to the server that a Join into that room
+// is the same player, so that the entry is replaced rather than kept for 30 s
+// (or holding the last seat). Called on the worker thread only. The token is
+// a secret: an implementation must not keep it in the clear.
+class MembershipMemory {
+ public:
+  virtual ~MembershipMemory() = default;
+  virtual void Remember(const std::string& roomCode, const std::string& memberToken) = 0;
+  // The token kept for this room (its code as the server spells it), or empty.
+  virtual std::string Recall(const std::string& roomCode) = 0;
+  virtual void Forget() = 0;
+};
+
 // The one object the room worker shares with the user-interface thread. All
 // public operations are for the UI thread; the worker alone does network I/O
 // and never holds the mutex while doing it.
@@ -47,6 +62,8 @@ class RoomSession {
   void SetLocalState(MemberState state);
   bool TakeSnapshot(RoomSnapshot& snapshot);
   void SetServerUrl(std::wstring serverUrl);
+  // Before the first Connect.
+  void SetMembershipMemory(std::shared_ptr<MembershipMemory> memory);
   void Stop();
 
  private:
@@ -75,6 +92,7 @@ class RoomSession {
   uint64_t lastActionId_ = 0;
   std::deque<RoomAction> actions_;
   std::wstring serverUrl_;
+  std::shared_ptr<MembershipMemory> memory_;  // set before the worker starts; read by it alone
 };
 
 }  // namespace tovra

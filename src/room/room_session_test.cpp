@@ -428,6 +428,70 @@ TEST_F(RoomSessionTest, StopInARoomSendsExactlyOneLeave) {
   EXPECT_EQ(reqs[1].action.id, 0u);
 }
 
+// A membership kept the way the program keeps it across a crash, in memory.
+class KeptMembership : public MembershipMemory {
+ public:
+  void Remember(const std::string& roomCode, const std::string& memberToken) override {
+    std::lock_guard<std::mutex> g(m_);
+    code_ = roomCode;
+    token_ = memberToken;
+  }
+  std::string Recall(const std::string& roomCode) override {
+    std::lock_guard<std::mutex> g(m_);
+    return roomCode == code_ ? token_ : std::string();
+  }
+  void Forget() override { Remember("", ""); }
+  std::string Kept() {
+    std::lock_guard<std::mutex> g(m_);
+    return code_ + " " + token_;
+  }
+
+ private:
+  std::mutex m_;
+  std::string code_, token_;
+};
+
+// After a crash the old entry is still in the room; a Join into that room
+// proves with the kept token that it is the same player. A Join elsewhere,
+// and a program that left or was told its membership is gone, send none.
+TEST(RoomSessionMembership, AJoinAfterACrashCarriesTheKeptTokenAndNothingElseDoes) {
+  auto memory = std::make_shared<KeptMembership>();
+  {
+    auto clock = std::make_shared<ManualClock>();
+    ScriptedTransport transport;
+    RoomSession crashed{transport.Port(), clock};
+    crashed.SetMembershipMemory(memory);
+    transport.Push(Success("ROOM0001", 10));
+    crashed.Connect(false, L"room0001");
+    clock->Settle();
+    EXPECT_EQ(transport.Requests().back().memberToken, "") << "nothing kept yet";
+    EXPECT_EQ(memory->Kept(), "ROOM0001 tok-ROOM0001");
+    transport.Push(Success("", 0, {}, false));
+    crashed.Stop();
+    EXPECT_EQ(memory->Kept(), " ") << "a program that ends and leaves forgets";
+  }
+  memory->Remember("ROOM0001", "tok-ROOM0001");  // what a crash instead of that end leaves
+
+  auto clock = std::make_shared<ManualClock>();
+  ScriptedTransport transport;
+  RoomSession next{transport.Port(), clock};
+  next.SetMembershipMemory(memory);
+  transport.Push(Refusal("尝试次数过多，请一分钟后再试"));
+  next.Connect(false, L"ROOM0002");
+  clock->Settle();
+  EXPECT_EQ(transport.Requests().back().memberToken, "") << "another room gets no token";
+  transport.Push(Success("ROOM0001", 12));
+  next.Connect(false, L"room0001");
+  clock->Settle();
+  EXPECT_EQ(transport.Requests().back().command, 2u);
+  EXPECT_EQ(transport.Requests().back().memberToken, "tok-ROOM0001") << "the same room, as typed";
+  transport.Push(Success("", 0, {}, false, "已退出房间"));
+  next.Leave();
+  clock->Settle();
+  EXPECT_EQ(memory->Kept(), " ") << "a Leave forgets";
+  next.Stop();
+}
+
 TEST_F(RoomSessionTest, GenerationMovesWithEveryPublish) {
   session.Connect(true, L"");
   const uint64_t pause = clock->Settle();  // the Create failed: nothing scripted

@@ -18,6 +18,14 @@ bool MeansMembershipGone(const std::string& message) {
   return message.find("过期") != std::string::npos || message.find("不存在") != std::string::npos;
 }
 
+// Room codes as the server spells them: it upper-cases what was typed.
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
 }  // namespace
 
 struct RoomSession::Link {
@@ -74,12 +82,21 @@ void RoomSession::RunWorker() {
       if (link.memberToken.empty()) continue;
       send = RoomCommand::kSync;
     } else if (send == RoomCommand::kCreate || send == RoomCommand::kJoin) {
-      if (!link.memberToken.empty()) BestEffortLeave(link, url);
+      if (!link.memberToken.empty()) {
+        BestEffortLeave(link, url);
+        if (memory_) memory_->Forget();
+      }
       link = Link{};
       if (send == RoomCommand::kJoin) link.roomCode = joinCode;
       action = RoomAction{};
       fresh = true;
     }
+
+    // A Join into the room this program was in when it last ended without
+    // leaving carries that membership's token, the proof that lets the server
+    // replace the old entry.
+    std::string token = link.memberToken;
+    if (fresh && send == RoomCommand::kJoin && memory_) token = memory_->Recall(UpperAscii(link.roomCode));
 
     std::vector<uint8_t> encoded = EncodeMemberState(state);
     const bool attach = fresh || encoded != link.lastSentState;
@@ -88,7 +105,7 @@ void RoomSession::RunWorker() {
     bool failed = false;
     try {
       const std::vector<uint8_t> body =
-          EncodeRequest(send, link.roomCode, link.memberToken, link.revision,
+          EncodeRequest(send, link.roomCode, token, link.revision,
                         attach ? std::optional<MemberState>(std::move(state)) : std::nullopt, action);
       response = DecodeResponse(transport_(url, body));
     } catch (const std::exception& e) {
@@ -122,11 +139,19 @@ void RoomSession::RunWorker() {
         members_.clear();
         actions_.clear();
       }
+      if (memory_ && (fresh || send == RoomCommand::kLeave)) {
+        if (link.roomCode.empty()) {
+          memory_->Forget();
+        } else {
+          memory_->Remember(link.roomCode, link.memberToken);
+        }
+      }
       statusText_ = fresh ? kConnectedStatus : response.message;
     } else {
       statusText_ = response.message;
       connected_ = false;
       if (fresh || MeansMembershipGone(response.message)) {
+        if (memory_ && MeansMembershipGone(response.message)) memory_->Forget();
         link.memberToken.clear();
         link.roomCode.clear();
         roomCode_.clear();
@@ -138,8 +163,10 @@ void RoomSession::RunWorker() {
     ++generation_;
   }
 
-  // Shutdown: one Leave, so teammates see us go at once rather than after the server's timeout.
+  // Shutdown: one Leave, so teammates see us go at once rather than after
+  // the server's timeout; the membership is then not worth remembering.
   if (!link.memberToken.empty()) BestEffortLeave(link, url);
+  if (memory_) memory_->Forget();
 }
 
 }  // namespace tovra
