@@ -265,8 +265,29 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
       co_return r;
     }
     case RoomCommand::kSync:
-    case RoomCommand::kLeave:
+    case RoomCommand::kLeave: {
+      // Held across the store's answers: the frame keeps the slot until the request is done.
+      struct Slot {
+        RoomService& service;
+        std::string key;
+        bool taken = false;
+        ~Slot() {
+          if (!taken) return;
+          std::lock_guard<std::mutex> lock(service.inFlightMutex_);
+          if (--service.inFlight_[key] == 0) service.inFlight_.erase(key);
+        }
+      } slot{*this, request.roomCode + "/" + std::string(ClaimedMember(request.memberToken).memberId)};
+      {
+        std::lock_guard<std::mutex> lock(inFlightMutex_);
+        int& n = inFlight_[slot.key];
+        if (n < kInFlightPerMember) {
+          ++n;
+          slot.taken = true;
+        }
+      }
+      if (!slot.taken) co_return Refused(kStatusLimited, kMemberBusyMessage, "member_busy");
       co_return co_await SyncOrLeave(request);
+    }
     default:
       co_return Refused(kStatusBadRequest, "请求格式错误：未知命令", "bad_request");
   }

@@ -3,7 +3,9 @@
 #include "room_async.h"
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "address_budget.h"
@@ -27,7 +29,13 @@ inline constexpr char kBadHintSlotMessage[] = "提示的位置无效";
 inline constexpr char kSelfTargetMessage[] = "不能对自己执行该操作";
 inline constexpr char kInternalErrorMessage[] = "服务器内部错误，请稍后再试";
 inline constexpr char kBadNameMessage[] = "玩家名称不是有效的 UTF-8 文本，本次状态未保存";
+inline constexpr char kMemberBusyMessage[] = "请求过于频繁，请稍后再试";
 inline constexpr char kStoreFullMessage[] = "服务器存储已满，本次更改未保存，请稍后再试";
+
+// Syncs and Leaves of one member that an instance serves at once. Its own
+// client sends one request at a time; a member that sends many at once would
+// make its teammates' changes lose commit after commit to its own.
+inline constexpr int kInFlightPerMember = 2;
 
 // Refusal status codes; clients only test for non-zero.
 inline constexpr uint32_t kStatusBadRequest = 1;
@@ -99,6 +107,8 @@ class RoomService {
   ServiceSettings settings_;
   AddressBudget failedJoins_;
   AddressBudget creates_;
+  std::mutex inFlightMutex_;
+  std::unordered_map<std::string, int> inFlight_;  // by room code and claimed member id
 };
 
 }  // namespace tovra::server

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -645,6 +646,47 @@ TEST(RedisRoomStore, AWritePastItsDeadlineChangesNothing) {
   EXPECT_TRUE(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs, {})).has_value())
       << "the version did not move: the late write never ran";
   EXPECT_EQ(io.Run(store.Counts()).members, 2u);
+}
+
+// A member that floods its room with concurrent changes gets a few of them
+// served at a time, so that its teammates' changes still go through.
+TEST_P(RoomStoreTest, AMemberFloodingItsRoomDoesNotStarveItsTeammates) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store answers at once: nothing overlaps";
+  Client a = Create(), b = Join(a.code);
+  auto named = [](std::string name) {
+    MemberState state;
+    state.playerName = std::move(name);
+    return state;
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> busy{0}, served{0}, floodFailed{0};
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 32; ++t) {
+    flood.emplace_back([&, t] {
+      Client mine = a;
+      for (int i = 0; !stop; ++i) {
+        try {
+          const RoomResponse r = Send(RoomCommand::kSync, mine, named("flood " + std::to_string(t * 1000 + i)));
+          (r.message == kMemberBusyMessage ? busy : served)++;
+        } catch (const StoreUnavailable&) {
+          ++floodFailed;
+        }
+      }
+    });
+  }
+  int failed = 0;
+  for (int i = 0; i < 40; ++i) {
+    try {
+      if (Send(RoomCommand::kSync, b, named("teammate " + std::to_string(i))).status != 0) ++failed;
+    } catch (const StoreUnavailable&) {
+      ++failed;  // "room contended"
+    }
+  }
+  stop = true;
+  for (std::thread& t : flood) t.join();
+  EXPECT_EQ(failed, 0) << "of the teammate's 40 changes";
+  EXPECT_GT(busy.load(), 0) << "the flood was held back";
+  EXPECT_GT(served.load(), 0);
 }
 
 TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
