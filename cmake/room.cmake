@@ -32,6 +32,7 @@ if(NOT WIN32)
     server/room_secrets.cpp
     server/room_record.cpp
     server/address_budget.cpp
+    server/room_writers.cpp
     server/room_service.cpp
     server/memory_room_store.cpp
     server/redis_pipeline.cpp
@@ -41,6 +42,8 @@ if(NOT WIN32)
     server/access_log.cpp
     server/connection_admission.cpp
     server/http_wire.cpp
+    server/expiry_sweep.cpp
+    server/server_signals.cpp
     server/http_server.cpp
   )
   target_include_directories(tovra_room_server PUBLIC server)

@@ -2,7 +2,9 @@
 
 #include "access_log.h"
 #include "connection_admission.h"
+#include "expiry_sweep.h"
 #include "http_wire.h"
+#include "server_signals.h"
 #include "tls_context.h"
 
 #include "room_async.h"
@@ -71,9 +73,11 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
         ioc(context),
         acceptor(ioc),
         adminAcceptor(ioc),
-        sweepTimer(ioc),
+        sweep(ioc, s.Store(), metrics),
         drainTimer(ioc),
-        signals(ioc),
+        signals(
+            ioc, [this] { BeginDrain(); },
+            o.tlsCert.empty() ? std::function<std::string()>() : [this] { return Reload(); }),
         accessLog(std::make_shared<AccessLog>(context)) {
     if (!o.trustProxy && o.maxConnectionsPerAddress != 0) perAddress.emplace(o.maxConnectionsPerAddress);
   }
@@ -88,8 +92,6 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   }
   net::any_io_executor SessionExecutor();
   void Admit(tcp::socket socket, const tcp::endpoint& from);
-  void ScheduleSweep();
-  void WaitForSignal();
   void BeginDrain();
   void PollDrain();
   // Empty on success, else why the old certificate stays.
@@ -125,9 +127,9 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   net::io_context& ioc;
   tcp::acceptor acceptor;
   tcp::acceptor adminAcceptor;
-  net::steady_timer sweepTimer;
+  ExpirySweep sweep;
   net::steady_timer drainTimer;
-  net::signal_set signals;
+  ServerSignals signals;
   std::shared_ptr<AccessLog> accessLog;
 };
 
@@ -565,20 +567,6 @@ void RoomHttpServer::Impl::Admit(tcp::socket socket, const tcp::endpoint& from) 
   }
 }
 
-void RoomHttpServer::Impl::ScheduleSweep() {
-  sweepTimer.expires_after(std::chrono::seconds(1));
-  sweepTimer.async_wait([this](ErrorCode ec) {
-    if (ec) return;
-    try {
-      service.Store().Expire();
-    } catch (const std::exception& e) {
-      // Once a minute at most: a sweep that keeps failing would fill the log.
-      if (metrics.SweepFailed() % 60 == 1) std::fprintf(stderr, "tovra-room: the expiry sweep failed: %s\n", e.what());
-    }
-    ScheduleSweep();
-  });
-}
-
 void RoomHttpServer::Impl::BeginDrain() {
   if (draining.exchange(true)) return;
   ErrorCode ignored;
@@ -598,8 +586,8 @@ void RoomHttpServer::Impl::BeginDrain() {
   }
   acceptor.close(ignored);
   adminAcceptor.close(ignored);
-  sweepTimer.cancel();
-  signals.cancel(ignored);
+  sweep.Stop();
+  signals.Cancel();
   for (auto& drain : sessions.Drains()) drain();
   drainDeadline = Clock::now() + options.drainTimeout;
   PollDrain();
@@ -613,21 +601,6 @@ void RoomHttpServer::Impl::PollDrain() {
   drainTimer.expires_after(std::chrono::milliseconds(20));
   drainTimer.async_wait([this](ErrorCode ec) {
     if (!ec) PollDrain();
-  });
-}
-
-void RoomHttpServer::Impl::WaitForSignal() {
-  signals.async_wait([this](ErrorCode ec, int signal) {
-    if (ec) return;
-    if (signal != SIGHUP) return BeginDrain();
-    if (options.tlsCert.empty()) {
-      std::fprintf(stderr, "tovra-room: SIGHUP ignored: no certificate to reload\n");
-    } else if (const std::string error = Reload(); error.empty()) {
-      std::fprintf(stderr, "tovra-room: certificate reloaded\n");
-    } else {
-      std::fprintf(stderr, "tovra-room: certificate not reloaded, keeping the old one: %s\n", error.c_str());
-    }
-    WaitForSignal();
   });
 }
 
@@ -678,10 +651,7 @@ size_t RoomHttpServer::OpenConnections() const {
 }
 
 void RoomHttpServer::HandleSignals() {
-  impl_->signals.add(SIGINT);
-  impl_->signals.add(SIGTERM);
-  impl_->signals.add(SIGHUP);
-  impl_->WaitForSignal();
+  impl_->signals.Watch();
 }
 
 bool RoomHttpServer::ReloadCertificate() {
@@ -691,7 +661,7 @@ bool RoomHttpServer::ReloadCertificate() {
 void RoomHttpServer::Run() {
   for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
   if (impl_->adminAcceptor.is_open()) impl_->AcceptAdmin();
-  impl_->ScheduleSweep();
+  impl_->sweep.Start();
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
   impl_->ioc.run();

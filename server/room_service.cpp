@@ -253,6 +253,7 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
       if (create) {
         r = co_await Create(request);
       } else {
+        const RoomWriters::Turn turn = co_await writers_.Wait(UpperAscii(request.roomCode));
         r = co_await Join(request);
       }
       if (!create && r.response.status == 0) {
@@ -286,6 +287,7 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
         }
       }
       if (!slot.taken) co_return Refused(kStatusLimited, kMemberBusyMessage, "member_busy");
+      const RoomWriters::Turn turn = co_await writers_.Wait(request.roomCode);
       co_return co_await SyncOrLeave(request);
     }
     default:

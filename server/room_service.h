@@ -12,6 +12,7 @@
 #include "room/room_types.h"
 #include "room/room_wire.h"
 #include "room_store.h"
+#include "room_writers.h"
 
 namespace tovra::server {
 
@@ -109,6 +110,7 @@ class RoomService {
   AddressBudget creates_;
   std::mutex inFlightMutex_;
   std::unordered_map<std::string, int> inFlight_;  // by room code and claimed member id
+  RoomWriters writers_;
 };
 
 }  // namespace tovra::server
