@@ -91,13 +91,6 @@ RoomService::Result Refused(uint32_t status, std::string message, const char* re
   return r;
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 bool HintSlotValid(int32_t slot) {
   return (slot >= 0 && slot <= 7) || slot == -2 || slot == -3;
 }
@@ -253,7 +246,7 @@ Async<RoomService::Result> RoomService::Dispatch(const RoomRequest& request, con
       if (create) {
         r = co_await Create(request);
       } else {
-        const RoomWriters::Turn turn = co_await writers_.Wait(UpperAscii(request.roomCode));
+        const RoomWriters::Turn turn = co_await writers_.Wait(CanonicalRoomCode(request.roomCode));
         r = co_await Join(request);
       }
       if (!create && r.response.status == 0) {
@@ -330,7 +323,7 @@ Async<RoomService::Result> RoomService::Create(const RoomRequest& request) {
 }
 
 Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
-  const std::string code = UpperAscii(request.roomCode);
+  const std::string code = CanonicalRoomCode(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     co_await PauseBeforeRetry(attempt);
     const RoomStore::Loaded loaded = co_await store_.Load(code, {});

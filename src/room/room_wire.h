@@ -24,6 +24,14 @@ inline constexpr uint32_t kMaxCandidates = 8;
 inline constexpr uint32_t kCandidateSlots = 8;
 inline constexpr uint32_t kCandidateBytes = 8192;
 
+// A room code as the server keys it: a typed code matches whatever its ASCII case.
+inline std::string CanonicalRoomCode(std::string code) {
+  for (char& c : code) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return code;
+}
+
 // The texts the client shows for a response it cannot read.
 extern const WireErrors kResponseErrors;
 inline constexpr char kResponseVersionError[] = "服务器响应版本错误";

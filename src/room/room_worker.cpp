@@ -18,14 +18,6 @@ bool MeansMembershipGone(const std::string& message) {
   return message.find("过期") != std::string::npos || message.find("不存在") != std::string::npos;
 }
 
-// Room codes as the server spells them: it upper-cases what was typed.
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 }  // namespace
 
 struct RoomSession::Link {
@@ -96,7 +88,7 @@ void RoomSession::RunWorker() {
     // leaving carries that membership's token, the proof that lets the server
     // replace the old entry.
     std::string token = link.memberToken;
-    if (fresh && send == RoomCommand::kJoin && memory_) token = memory_->Recall(UpperAscii(link.roomCode));
+    if (fresh && send == RoomCommand::kJoin && memory_) token = memory_->Recall(CanonicalRoomCode(link.roomCode));
 
     std::vector<uint8_t> encoded = EncodeMemberState(state);
     const bool attach = fresh || encoded != link.lastSentState;
