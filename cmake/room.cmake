@@ -45,6 +45,7 @@ if(NOT WIN32)
     server/expiry_sweep.cpp
     server/server_signals.cpp
     server/http_server.cpp
+    server/server_config.cpp
   )
   target_include_directories(tovra_room_server PUBLIC server)
   target_link_libraries(tovra_room_server PUBLIC tovra_room Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads
@@ -77,6 +78,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     src/room/room_info_text_test.cpp
     server/http_server_test.cpp
     server/http_wire_test.cpp
+    server/server_config_test.cpp
     server/connection_admission_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp

@@ -1,72 +1,104 @@
 // tovra-room: keeps the rooms that Tovra clients share their candidates in.
-//   tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]
+//   tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
-//              [--admin-listen [HOST:]PORT]
+//              [--admin-listen [HOST:]PORT] [--check]
 #include "room_async.h"
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http_server.h"
 #include "memory_room_store.h"
 #include "redis_room_store.h"
 #include "room_service.h"
+#include "server_config.h"
+#include "tls_context.h"
 
 namespace {
 
+using tovra::server::IsLoopback;
+using tovra::server::ServerConfig;
 using tovra::server::ServerOptions;
 
-int Usage(const char* why) {
+int Usage(const std::string& why) {
   std::fprintf(stderr,
                "tovra-room: %s\n"
-               "usage: tovra-room --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
+               "usage: tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
                "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
                "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
                "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
-               "                  [--admin-listen [HOST:]PORT]\n",
-               why);
+               "                  [--admin-listen [HOST:]PORT] [--check]\n",
+               why.c_str());
   return 2;
 }
 
-// HOST:PORT, or PORT alone when `defaultHost` is given.
-bool SplitListen(std::string_view text, std::string& hostOut, uint16_t& portOut, const char* defaultHost = nullptr) {
-  const size_t colon = text.rfind(':');
-  if (colon == 0 || (colon == std::string_view::npos && !defaultHost)) return false;
-  std::string_view host = colon == std::string_view::npos ? std::string_view(defaultHost) : text.substr(0, colon);
-  std::string_view port = colon == std::string_view::npos ? text : text.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (port.empty() || port.size() > 5) return false;
-  unsigned value = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+// --check: everything a start would need except the listening sockets, which
+// the running service may hold. Exit 0 when it would start serving, else 1.
+int Check(const ServerConfig& config) {
+  const ServerOptions& o = config.options;
+  if (!o.tlsCert.empty()) {
+    try {
+      tovra::server::LoadTls(o.tlsCert, o.tlsKey);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tovra-room: check failed: %s\n", e.what());
+      return 1;
+    }
   }
-  if (value > 65535) return false;
-  hostOut = std::string(host);
-  portOut = static_cast<uint16_t>(value);
-  return true;
-}
-
-std::optional<unsigned long> Count(const char* text, unsigned long least = 1) {
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || v < least || v > 1000000) return std::nullopt;
-  return v;
-}
-
-bool IsLoopback(const std::string& host) {
-  if (host == "localhost") return true;
-  boost::system::error_code ec;
-  const auto address = boost::asio::ip::make_address(host, ec);
-  return !ec && address.is_loopback();
+  if (config.redis) {
+    boost::asio::io_context ioc;
+    tovra::server::RedisStoreOptions ro;
+    ro.endpoint = *config.redis;
+    ro.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings);
+    tovra::server::RedisRoomStore store(ioc.get_executor(), ro);
+    std::string failure = "Redis did not answer";
+    std::string warning;
+    boost::asio::co_spawn(
+        ioc,
+        [&]() -> tovra::server::Async<void> {
+          try {
+            co_await store.Ping();
+          } catch (const std::exception& e) {
+            failure = std::string("Redis at ") + config.storeUrl + ": " + e.what();
+            co_return;
+          }
+          failure.clear();
+          warning = co_await store.EvictionWarning();
+        },
+        boost::asio::detached);
+    // The store's own command timeouts end the wait; this bounds it regardless.
+    ioc.run_for(std::chrono::seconds(10));
+    if (!failure.empty()) {
+      std::fprintf(stderr, "tovra-room: check failed: %s\n", failure.c_str());
+      return 1;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "tovra-room: warning: %s\n", warning.c_str());
+  }
+  std::fprintf(
+      stderr, "tovra-room: config ok: would listen on %s://%s:%u/api, store %s%s\n",
+      o.tlsCert.empty() ? "http" : "https", o.host.c_str(), static_cast<unsigned>(o.port), config.storeUrl.c_str(),
+      o.adminPort >= 0 ? (", admin listener on " + o.adminHost + ":" + std::to_string(o.adminPort)).c_str() : "");
+  return 0;
 }
 
 void WarnAboutPlainHttp(const ServerOptions& options, bool secure) {
@@ -90,57 +122,19 @@ void WarnAboutPlainHttp(const ServerOptions& options, bool secure) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ServerOptions options;
-  tovra::server::ServiceSettings settings;
-  std::string storeUrl = "memory";
-  bool haveListen = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--trust-proxy") {
-      options.trustProxy = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage("missing value");
-    const char* value = argv[++i];
-    if (arg == "--listen") {
-      if (!SplitListen(value, options.host, options.port)) return Usage("--listen wants HOST:PORT");
-      haveListen = true;
-    } else if (arg == "--admin-listen") {
-      uint16_t port = 0;
-      if (!SplitListen(value, options.adminHost, port, "127.0.0.1")) {
-        return Usage("--admin-listen wants [HOST:]PORT");
-      }
-      options.adminPort = port;
-    } else if (arg == "--store") {
-      storeUrl = value;
-    } else if (arg == "--tls-cert") {
-      options.tlsCert = value;
-    } else if (arg == "--tls-key") {
-      options.tlsKey = value;
-    } else if (arg == "--threads" || arg == "--max-connections" || arg == "--max-rooms" ||
-               arg == "--max-connections-per-address") {
-      const auto n = Count(value);
-      if (!n) return Usage("expected a positive count");
-      if (arg == "--threads") options.threads = static_cast<int>(*n);
-      if (arg == "--max-connections") options.maxConnections = *n;
-      if (arg == "--max-connections-per-address") options.maxConnectionsPerAddress = *n;
-      if (arg == "--max-rooms") settings.maxRooms = *n;
-    } else if (arg == "--creates-per-minute" || arg == "--failed-joins-per-minute") {
-      const auto n = Count(value, 0);
-      if (!n) return Usage("expected a count (0: unlimited)");
-      (arg == "--creates-per-minute" ? settings.createsPerMinute : settings.failedJoinsPerMinute) =
-          static_cast<uint32_t>(*n);
-    } else {
-      return Usage("unknown option");
-    }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  tovra::server::ConfigOutcome parsed = tovra::server::ParseServerArgs(args, ReadWholeFile);
+  bool checking = false;
+  for (const std::string& a : args) checking = checking || a == "--check";
+  if (!parsed.config) {
+    if (!checking) return Usage(parsed.error);
+    std::fprintf(stderr, "tovra-room: check failed: %s\n", parsed.error.c_str());
+    return 1;
   }
-  if (!haveListen) return Usage("--listen is required");
-  if (options.tlsCert.empty() != options.tlsKey.empty()) return Usage("--tls-cert and --tls-key go together");
-  std::optional<tovra::server::RedisEndpoint> redis;
-  if (storeUrl != "memory") {
-    redis = tovra::server::ParseRedisUrl(storeUrl);
-    if (!redis) return Usage("--store wants memory or redis://HOST:PORT[/DB]");
-  }
+  if (parsed.config->check) return Check(*parsed.config);
+  const ServerOptions& options = parsed.config->options;
+  const tovra::server::ServiceSettings& settings = parsed.config->settings;
+  const std::optional<tovra::server::RedisEndpoint>& redis = parsed.config->redis;
 
   try {
     // Before the store and the server, which keep sockets on it.

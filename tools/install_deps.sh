@@ -13,6 +13,7 @@ packages=(
   xdotool imagemagick x11-utils
   wrk nginx-light openssl
   redis-server libhiredis-dev
+  dpkg-dev systemd
 )
 
 missing=()

@@ -25,16 +25,7 @@ die() {
   exit 1
 }
 
-# project(tovra VERSION x.y.z ...), possibly spread over several lines.
-version="$(python3 - "$root/CMakeLists.txt" <<'EOF'
-import re, sys
-text = re.sub(r"#[^\n]*", "", open(sys.argv[1], encoding="utf-8").read())
-m = re.search(r"\bproject\s*\(([^)]*)\)", text, re.I)
-v = m and re.search(r"\bVERSION\s+([0-9]+(?:\.[0-9]+){0,3})\b", m.group(1))
-print(v.group(1) if v else "")
-EOF
-)"
-[ -n "$version" ] || die "CMakeLists.txt has no project(tovra VERSION x.y.z): the version lives there and only there"
+version="$("$root/tools/project_version.sh")" || die "no version"
 
 [ -f "$exe" ] || die "$exe is missing: build it first (cmake --build --preset windows --target tovra)"
 case "$(basename "$exe")" in
