@@ -191,7 +191,13 @@ TEST(RoomHttpOperations, AFullRedisRefusesWithAMessageAndLosesNoRoom) {
   const RoomResponse a = Post(s, CreateBody());
   ASSERT_EQ(a.status, 0u) << a.message;
   RedisCommand(redis, {"CONFIG", "SET", "maxmemory", "1"});  // below what it already uses
-  const RoomResponse full = Post(s, SyncBody(a, 0));
+  // Reading needs no memory: a Sync that writes nothing is still served.
+  const RoomResponse quiet = Post(s, SyncBody(a, 0));
+  EXPECT_EQ(quiet.status, 0u) << quiet.message;
+  MemberState changed;
+  changed.playerName = "changed";
+  const RoomResponse full =
+      Post(s, EncodeRequest(RoomCommand::kSync, a.roomCode, a.memberToken, a.revision, changed, {}));
   EXPECT_EQ(full.status, kStatusRefused);
   EXPECT_EQ(full.message, kStoreFullMessage);
   RedisCommand(redis, {"CONFIG", "SET", "maxmemory", "0"});

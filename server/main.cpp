@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
       tovra::server::RedisStoreOptions o;
       o.endpoint = *redis;
       o.lifetimeMs = tovra::server::RoomLifetimeMs(settings);
+      o.stampResolutionMs = tovra::server::kSeenResolutionMs;
       store = std::make_unique<tovra::server::RedisRoomStore>(ioc.get_executor(), o);
       // Reachable or not, the server starts: it answers 503 until Redis is back.
       auto* redisStore = static_cast<tovra::server::RedisRoomStore*>(store.get());

@@ -27,28 +27,55 @@ constexpr char kClockLua[] =
     "  return deadline ~= '' and clock('', 1000) > tonumber(deadline)\n"
     "end\n";
 
-// KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret.
-// -> {now} or {now, version, record, (member id, last seen)...}
+// KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret, stamp
+// resolution, and for the quiet question the client's revision ('' for
+// none), the active window and the expiry in ms.
+// -> {now} (no room), {now, 'quiet', revision, member count}, or
+//    {now, version, record, (member id, last seen)...}
+// The asking member, when it holds its secret, is seen now: its stored time
+// is written again only once it is a resolution behind, and the room's
+// deadline only once it would move by as much.
+// Quiet means what the rules would find: the revision 'r' is the client's,
+// and no member crosses the active window or the expiry (each member's flag
+// is its character in 'a', in the order of 'i'). A room written before 'r'
+// and 'a' existed is never quiet until its next commit writes them.
 // Lua strings are interned, so == on the secret takes the same time whatever its bytes.
 constexpr char kLoadLua[] =
     "local now = clock(ARGV[1], 1000)\n"
-    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'm', 'i', 'k:' .. ARGV[4])\n"
+    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'i', 'k:' .. ARGV[4], 'r', 'a')\n"
     "if not r[1] or tonumber(r[2]) < now then return {now} end\n"
-    "if ARGV[4] ~= '' and r[5] and r[5] == ARGV[5] then\n"
-    "  redis.call('HSET', KEYS[1], 't:' .. ARGV[4], string.format('%.0f', now))\n"
+    "local stamped = ARGV[4] ~= '' and r[4] and r[4] == ARGV[5]\n"
+    "local ids, fields = {}, {}\n"
+    "for id in string.gmatch(r[3] or '', '%S+') do ids[#ids + 1] = id; fields[#fields + 1] = 't:' .. id end\n"
+    "local seen = #fields > 0 and redis.call('HMGET', KEYS[1], unpack(fields)) or {}\n"
+    "if stamped then\n"
+    "  local res, mine = tonumber(ARGV[6]), 0\n"
+    "  for j, id in ipairs(ids) do\n"
+    "    if id == ARGV[4] then mine = tonumber(seen[j]) or 0; seen[j] = now end\n"
+    "  end\n"
+    "  if now - mine >= res then redis.call('HSET', KEYS[1], 't:' .. ARGV[4], string.format('%.0f', now)) end\n"
     "  local d = now + tonumber(ARGV[3])\n"
-    "  if d > tonumber(r[2]) then\n"
+    "  if d - tonumber(r[2]) >= res then\n"
     "    local ds = string.format('%.0f', d)\n"
     "    redis.call('HSET', KEYS[1], 'd', ds)\n"
     "    redis.call('PEXPIRE', KEYS[1], ARGV[3])\n"
     "    redis.call('ZADD', KEYS[2], ds, ARGV[2])\n"
     "  end\n"
     "end\n"
-    "local out = {now, tonumber(r[1]), r[3]}\n"
-    "local ids, fields = {}, {}\n"
-    "for id in string.gmatch(r[4] or '', '%S+') do ids[#ids + 1] = id; fields[#fields + 1] = 't:' .. id end\n"
-    "if #fields == 0 then return out end\n"
-    "local seen = redis.call('HMGET', KEYS[1], unpack(fields))\n"
+    "if stamped and (ARGV[7] or '') ~= '' and r[5] and r[6] and #r[6] == #ids and tonumber(r[5]) == tonumber(ARGV[7]) "
+    "then\n"
+    "  local window, expire, quiet = tonumber(ARGV[8]), tonumber(ARGV[9]), true\n"
+    "  for j = 1, #ids do\n"
+    "    local t = tonumber(seen[j])\n"
+    "    local silent = t and math.max(0, now - t)\n"
+    "    if not t or silent > expire or (silent <= window) ~= (string.byte(r[6], j) == 49) then\n"
+    "      quiet = false\n"
+    "      break\n"
+    "    end\n"
+    "  end\n"
+    "  if quiet then return {now, 'quiet', tonumber(r[5]), #ids} end\n"
+    "end\n"
+    "local out = {now, tonumber(r[1]), redis.call('HGET', KEYS[1], 'm')}\n"
     "for j, id in ipairs(ids) do\n"
     "  if seen[j] then out[#out + 1] = id; out[#out + 1] = tonumber(seen[j]) end\n"
     "end\n"
@@ -74,12 +101,13 @@ constexpr char kPruneLua[] =
     "end\n";
 
 // KEYS: room, live rooms, member counts, member total. ARGV: code, version, deadline, ttl,
-// record ('' deletes), member count, (id, secret, last seen)..., nPut, (id, state)...,
-// nDrop, id..., nWant, id..., deadline ('' for none)
+// record ('' deletes), its revision, member count, (id, secret, last seen, '1' active or '0')...,
+// nPut, (id, state)..., nDrop, id..., nWant, id..., deadline ('' for none)
 // -> nil on a version conflict, else {new version, wanted states...}; an error past the deadline
 // Besides the record, each member has its secret (k:) and last-seen time (t:)
 // in fields of their own, and 'i' lists the members: the load script stamps
-// and reads them without decoding the record.
+// and reads them without decoding the record; 'r' and 'a' answer the quiet
+// question.
 constexpr char kCommitLua[] =
     "if late(ARGV[#ARGV]) then return redis.error_reply('LATE write past its deadline') end\n"
     "local v = tonumber(redis.call('HGET', KEYS[1], 'v'))\n"
@@ -92,18 +120,19 @@ constexpr char kCommitLua[] =
     "end\n"
     "local d = math.max(tonumber(redis.call('HGET', KEYS[1], 'd')) or 0, tonumber(ARGV[3]))\n"
     "local ds = string.format('%.0f', d)\n"
-    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ds, 'm', ARGV[5])\n"
-    "local i = 7\n"
-    "local ids = {}\n"
-    "for _ = 1, tonumber(ARGV[6]) do\n"
+    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ds, 'm', ARGV[5], 'r', ARGV[6])\n"
+    "local i = 8\n"
+    "local ids, flags = {}, {}\n"
+    "for _ = 1, tonumber(ARGV[7]) do\n"
     "  local id = ARGV[i]\n"
     "  ids[#ids + 1] = id\n"
+    "  flags[#flags + 1] = ARGV[i + 3]\n"
     "  local t = tonumber(redis.call('HGET', KEYS[1], 't:' .. id)) or 0\n"
     "  if tonumber(ARGV[i + 2]) > t then redis.call('HSET', KEYS[1], 't:' .. id, ARGV[i + 2]) end\n"
     "  redis.call('HSET', KEYS[1], 'k:' .. id, ARGV[i + 1])\n"
-    "  i = i + 3\n"
+    "  i = i + 4\n"
     "end\n"
-    "redis.call('HSET', KEYS[1], 'i', table.concat(ids, ' '))\n"
+    "redis.call('HSET', KEYS[1], 'i', table.concat(ids, ' '), 'a', table.concat(flags))\n"
     "local n = tonumber(ARGV[i]); i = i + 1\n"
     "for _ = 1, n do redis.call('HSET', KEYS[1], 's:' .. ARGV[i], ARGV[i + 1]); i = i + 2 end\n"
     "n = tonumber(ARGV[i]); i = i + 1\n"
@@ -112,15 +141,15 @@ constexpr char kCommitLua[] =
     "end\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ds, ARGV[1])\n"
-    "redis.call('HSET', KEYS[3], ARGV[1], ARGV[6])\n"
-    "adjust(KEYS[4], tonumber(ARGV[6]) - before)\n"
+    "redis.call('HSET', KEYS[3], ARGV[1], ARGV[7])\n"
+    "adjust(KEYS[4], tonumber(ARGV[7]) - before)\n"
     "local out = {v + 1}\n"
     "n = tonumber(ARGV[i]); i = i + 1\n"
     "for _ = 1, n do out[#out + 1] = redis.call('HGET', KEYS[1], 's:' .. ARGV[i]) or ''; i = i + 1 end\n"
     "return out\n";
 
 // KEYS: room, live rooms, member counts, member total. ARGV: code, now, deadline, ttl, max rooms, record,
-// member id, state, secret, write deadline ('' for none).
+// member id, state, secret, write deadline ('' for none), the record's revision.
 // -> 0 inserted, 1 code taken, 2 full; an error past the write deadline
 constexpr char kInsertLua[] =
     "if late(ARGV[10]) then return redis.error_reply('LATE write past its deadline') end\n"
@@ -132,7 +161,7 @@ constexpr char kInsertLua[] =
     "end\n"
     "redis.call('DEL', KEYS[1])\n"
     "redis.call('HSET', KEYS[1], 'v', 1, 'd', ARGV[3], 'm', ARGV[6], 's:' .. ARGV[7], ARGV[8], 'i', ARGV[7],\n"
-    "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2])\n"
+    "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2], 'r', ARGV[11], 'a', '1')\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
     "adjust(KEYS[4], 1 - (tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0))\n"
@@ -334,14 +363,37 @@ std::string RedisRoomStore::WriteDeadline(uint64_t readMs) const {
 }
 
 Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {
+  co_return (co_await LoadAndAsk(code, seen, nullptr)).loaded;
+}
+
+Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code, const Seen& seen,
+                                                         const QuietQuestion& question) {
+  co_return co_await LoadAndAsk(code, seen, &question);
+}
+
+Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, const Seen& seen,
+                                                    const QuietQuestion* question) {
   std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms"};
-  std::vector<std::string> args{Override(options_.nowMs), code, Decimal(options_.lifetimeMs),
-                                std::string(seen.memberId), std::string(seen.secret)};
+  std::vector<std::string> args{Override(options_.nowMs),     code,
+                                Decimal(options_.lifetimeMs), std::string(seen.memberId),
+                                std::string(seen.secret),     Decimal(options_.stampResolutionMs)};
+  if (question) {
+    args.push_back(Decimal(question->revision));
+    args.push_back(Decimal(question->activeWindowMs));
+    args.push_back(Decimal(question->expireMs));
+  }
   const Reply r = co_await pool_->Eval(kLoad, std::move(keys), std::move(args));
   if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreUnavailable("redis: unexpected reply");
-  Loaded out;
+  RoomStore::Glance glance;
+  Loaded& out = glance.loaded;
   out.nowMs = Integer(r->element[0]);
-  if (r->elements < 3) co_return out;
+  if (r->elements == 4 && Bytes(r->element[1]) == "quiet") {
+    glance.quiet = true;
+    glance.revision = Integer(r->element[2]);
+    glance.members = Integer(r->element[3]);
+    co_return glance;
+  }
+  if (r->elements < 3) co_return glance;
   out.found = true;
   out.version = Integer(r->element[1]);
   const std::string_view record = Bytes(r->element[2]);
@@ -353,7 +405,7 @@ Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const See
       if (m.id == id) m.lastSeenMs = std::max(m.lastSeenMs, seenMs);
     }
   }
-  co_return out;
+  co_return glance;
 }
 
 Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
@@ -364,12 +416,14 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
                                 Decimal(nowMs + options_.lifetimeMs),
                                 Decimal(options_.lifetimeMs),
                                 change.record ? Text(EncodeRoomRecord(*change.record)) : std::string(),
+                                Decimal(change.record ? change.record->revision : 0),
                                 Decimal(change.record ? change.record->members.size() : 0)};
   if (change.record) {
     for (const StoredMember& m : change.record->members) {
       args.push_back(m.id);
       args.push_back(m.secret);
       args.push_back(Decimal(m.lastSeenMs));
+      args.push_back(m.active ? "1" : "0");
     }
   }
   args.push_back(Decimal(change.putStates.size()));
@@ -429,7 +483,8 @@ Async<RoomStore::InsertResult> RedisRoomStore::Insert(const std::string& code, c
                                 memberId,
                                 Text(*state),
                                 secret,
-                                WriteDeadline(nowMs)};
+                                WriteDeadline(nowMs),
+                                Decimal(record.revision)};
   const Reply r = co_await pool_->Eval(kInsert, std::move(keys), std::move(args));
   switch (Integer(r.get())) {
     case 0:

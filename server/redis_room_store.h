@@ -22,6 +22,11 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
 struct RedisStoreOptions {
   RedisEndpoint endpoint;
   uint64_t lifetimeMs = 31000;  // a room's key lives this long after its last commit
+  // A Sync writes its member's last-seen time and the room's deadline only
+  // once they are this far behind. The rules read last-seen times to this
+  // resolution, and a room's lifetime exceeds the rules' expiry by it, so
+  // nothing they decide moves; most Syncs then write nothing at all.
+  uint64_t stampResolutionMs = 1000;
   // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};
   std::string keyPrefix = "tovra:";
@@ -46,6 +51,8 @@ class RedisRoomStore : public RoomStore {
 
   Async<uint64_t> NowMs() override;
   Async<Loaded> Load(const std::string& code, const Seen& seen) override;
+  Async<RoomStore::Glance> LoadUnlessQuiet(const std::string& code, const Seen& seen,
+                                           const QuietQuestion& question) override;
   Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                          const Change& change, uint64_t nowMs,
                                                          const std::vector<std::string>& wanted) override;
@@ -67,6 +74,8 @@ class RedisRoomStore : public RoomStore {
  private:
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
   std::string WriteDeadline(uint64_t readMs) const;
+  // The load script, with the quiet question when one is given.
+  Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
 
   RedisStoreOptions options_;
   std::unique_ptr<Pool> pool_;

@@ -129,6 +129,10 @@ EncodedState EncodedRequestState(const RoomRequest& request) {
                           : EmptyState();
 }
 
+std::string SyncedMessage(size_t members) {
+  return "已同步 · 房间内 " + std::to_string(members) + " 人";
+}
+
 RoomService::Result Answer(const std::string& code, const RoomRecord& room, size_t self,
                            std::vector<EncodedState>* states, std::string message) {
   RoomService::Result out;
@@ -153,6 +157,19 @@ RoomService::Result Answer(const std::string& code, const RoomRecord& room, size
     entry.hintFingerprint = m.hintFingerprint;
     r.members.push_back(std::move(entry));
   }
+  return out;
+}
+
+// What Answer gives a member whose view is current, from the token it sent.
+RoomService::Result QuietAnswer(const RoomRequest& request, std::string_view selfId, uint64_t revision,
+                                size_t members) {
+  RoomService::Result out;
+  RoomResponse& r = out.response;
+  r.message = SyncedMessage(members);
+  r.roomCode = request.roomCode;
+  r.memberToken = request.memberToken;
+  r.selfMemberId = std::string(selfId);
+  r.revision = revision;
   return out;
 }
 
@@ -353,9 +370,21 @@ Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
 
 Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) {
   const RoomStore::Seen seen = ClaimedMember(request.memberToken);
+  // Most requests are this: a Sync with nothing to tell, from a member whose
+  // view is current. The store can answer it without the record.
+  const bool mayBeQuiet = request.command == static_cast<uint32_t>(RoomCommand::kSync) && !request.hasState &&
+                          (request.action.id == 0 || request.action.kind == 0);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     co_await PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = co_await store_.Load(request.roomCode, seen);
+    RoomStore::Loaded loaded;
+    if (mayBeQuiet && attempt == 0) {
+      RoomStore::Glance glance = co_await store_.LoadUnlessQuiet(
+          request.roomCode, seen, {request.revision, settings_.activeWindowMs, settings_.expireMs});
+      if (glance.quiet) co_return QuietAnswer(request, seen.memberId, glance.revision, glance.members);
+      loaded = std::move(glance.loaded);
+    } else {
+      loaded = co_await store_.Load(request.roomCode, seen);
+    }
     if (!loaded.found) co_return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;
     Work w{loaded.record, {}};
@@ -420,7 +449,7 @@ Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) 
     }
     if (!states) continue;
     co_return Answer(request.roomCode, w.record, self, withMembers ? &*states : nullptr,
-                     "已同步 · 房间内 " + std::to_string(w.record.members.size()) + " 人");
+                     SyncedMessage(w.record.members.size()));
   }
   throw StoreUnavailable("room contended");
 }

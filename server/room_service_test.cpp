@@ -648,6 +648,58 @@ TEST(RedisRoomStore, AWritePastItsDeadlineChangesNothing) {
   EXPECT_EQ(io.Run(store.Counts()).members, 2u);
 }
 
+// A Sync that brings nothing is answered from the fields beside the record,
+// without it; whenever the full rules would change anything or answer with
+// the members, the store says "not quiet" and hands the room over as Load does.
+TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store decodes nothing: it never needs to ask";
+  Client a = Create(), b = Join(a.code);
+  Send(RoomCommand::kSync, a);
+  const ServiceSettings rules;
+  const auto ask = [&](const Client& c, uint64_t revision) {
+    return io.Run(
+        store->LoadUnlessQuiet(c.code, {std::string_view(c.self), std::string_view(c.token).substr(c.self.size() + 1)},
+                               {revision, rules.activeWindowMs, rules.expireMs}));
+  };
+  RoomStore::Glance g = ask(a, a.revision);
+  EXPECT_TRUE(g.quiet);
+  EXPECT_EQ(g.revision, a.revision);
+  EXPECT_EQ(g.members, 2u);
+
+  g = ask(a, a.revision - 1);
+  EXPECT_FALSE(g.quiet) << "an older view gets the members";
+  EXPECT_TRUE(g.loaded.found);
+  EXPECT_EQ(g.loaded.record.revision, a.revision);
+  Client forged = a;
+  forged.token = a.self + "." + std::string(2 * kTokenSecretBytes, '0');
+  EXPECT_FALSE(ask(forged, a.revision).quiet) << "a claimed id is no member";
+
+  now += 6000;  // b is past the active window: the rules must dim it
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+  Send(RoomCommand::kSync, a);
+  EXPECT_FALSE(Entry(a, b.self).active);
+  EXPECT_TRUE(ask(a, a.revision).quiet) << "b stays dim: nothing more to change";
+  Send(RoomCommand::kSync, b);  // back: active again, a new revision
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+  Send(RoomCommand::kSync, a);
+  EXPECT_TRUE(Entry(a, b.self).active);
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+
+  // A room stored before the fields existed is served the long way until its next commit.
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const std::string key = prefix + "room:" + a.code;
+  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "r", "a"})));
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+  EXPECT_FALSE(Send(RoomCommand::kSync, a).hasMembers);
+  MemberState s;
+  s.playerName = "alice";
+  Send(RoomCommand::kSync, a, s);
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+
+  now += 31000;  // everyone silent past the expiry
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+}
+
 // A member that floods its room with concurrent changes gets a few of them
 // served at a time, so that its teammates' changes still go through.
 TEST_P(RoomStoreTest, AMemberFloodingItsRoomDoesNotStarveItsTeammates) {

@@ -76,6 +76,8 @@ struct StoreCounts {
 // first. Time is the store's, so that instances sharing one agree on it.
 // Last-seen times are the store's too: Load stamps the asking member's, so a
 // Sync that changes nothing needs no Commit, and no Commit ever moves one back.
+// The stamp Load returns is now; what others read may lag it by less than
+// the rules' resolution (kSeenResolutionMs), which a store may use to write less.
 // Calls are coroutines on the caller's executor: a store that talks to a
 // server suspends its caller for the round trip instead of blocking a thread.
 // Arguments passed by reference must live until the call completes, so await
@@ -107,6 +109,29 @@ class RoomStore {
   // last-seen time becomes now and the room's lifetime starts again, in the
   // same atomic step and without a new version.
   virtual Async<Loaded> Load(const std::string& code, const Seen& seen) = 0;
+  // What a Sync that brings neither a state nor an action asks: is the room
+  // still at the client's `revision`, with no member due to change at the
+  // store's now (`activeWindowMs` and `expireMs` are the rules' own windows)?
+  // The asking member is stamped as Load stamps it, before the question.
+  struct QuietQuestion {
+    uint64_t revision = 0;
+    uint64_t activeWindowMs = 0;
+    uint64_t expireMs = 0;
+  };
+  struct Glance {
+    bool quiet = false;  // yes: only the revision and the member count came back
+    uint64_t revision = 0;
+    size_t members = 0;
+    Loaded loaded;  // what Load returns when not quiet; its nowMs either way
+  };
+  // The common Sync in one step that returns no record to decode. A store
+  // that cannot tell answers "not quiet" with a Load, which is always right.
+  virtual Async<Glance> LoadUnlessQuiet(const std::string& code, const Seen& seen, const QuietQuestion& question) {
+    (void)question;
+    Glance g;
+    g.loaded = co_await Load(code, seen);
+    co_return g;
+  }
   // Applies `change` if the room is still at `version`, renewing its lifetime
   // from `nowMs`; then returns the states of `wanted`, in order. None when
   // another commit came first. A member's stored last-seen time becomes the
