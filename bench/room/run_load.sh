@@ -153,6 +153,21 @@ redis_trips() {  # CONFIG
       name, c, r, (r > 0 ? c / r : 0), (c > 0 ? u / c : 0), n }'
 }
 field() { sed -n "s/.*[ ^]$2=\([^ ]*\).*/\1/p" <<<" $1"; }
+# The CPU one request costs the servers (every tovra-room, Redis, nginx; not
+# the generator) at the first level, where every configuration carries the
+# same members: the ratios against the memory store compare the stores.
+request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
+  awk '{ room = 0; redis = 0; proxy = 0
+    for (i = 1; i <= NF; i++) {
+      split($i, kv, "=")
+      if (kv[1] ~ /^us_room/) room += kv[2]
+      else if (kv[1] == "us_redis") redis += kv[2]
+      else if (kv[1] == "us_nginx") proxy += kv[2]
+    }
+    printf "%d %d %d %d", room + redis + proxy, room, redis, proxy }' <<<"$1"
+}
+memory_cpu=""
+ratios=()
 for config in $CONFIGS; do
   start_config "$config"
   out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
@@ -161,7 +176,17 @@ for config in $CONFIGS; do
   stop_all
   sed "s/^/  $config: /" <<<"$out"
   [ -z "$trips" ] || echo "$trips"
-  capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p')"
+  first="$(grep '^level=' <<<"$out" | head -1 || true)"
+  if [ -n "$first" ]; then
+    read -r total room redis proxy <<<"$(request_cpu "$first")"
+    [ "$config" = memory ] && memory_cpu="$total"
+    ratios+=("$(awk -v n="$config" -v m="$(field "$first" members)" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" \
+      -v base="$memory_cpu" 'BEGIN {
+      printf "%s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
+      if (base > 0 && n != "memory") printf " = %.2fx the memory store (goal <= 1.5x)", t / base }')")
+  fi
+  # No level passed: capacity 0, and the other configurations still run.
+  capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
   capacity="${capacity:-0}"
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
@@ -178,3 +203,5 @@ for config in $CONFIGS; do
         n, o, (c > 0 ? 100 * o / c : 0), 100 * f, s, i }'
   fi
 done
+echo "server CPU per request, in this run:"
+for line in "${ratios[@]}"; do echo "  $line"; done
