@@ -36,6 +36,7 @@ if(NOT WIN32)
     server/room_service.cpp
     server/memory_room_store.cpp
     server/redis_pipeline.cpp
+    server/state_cache.cpp
     server/redis_room_store.cpp
     server/room_metrics.cpp
     server/tls_context.cpp
@@ -79,6 +80,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/http_server_test.cpp
     server/http_wire_test.cpp
     server/server_config_test.cpp
+    server/state_cache_test.cpp
     server/connection_admission_test.cpp
     server/http_operations_test.cpp
     server/room_restart_test.cpp

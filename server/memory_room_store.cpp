@@ -35,11 +35,11 @@ MemoryRoomStore::Room* MemoryRoomStore::Live(const std::string& code, uint64_t n
   return &it->second;
 }
 
-std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std::vector<std::string>& wanted) const {
+std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std::vector<WantedState>& wanted) const {
   std::vector<EncodedState> out;
   out.reserve(wanted.size());
-  for (const std::string& id : wanted) {
-    auto it = room.states.find(id);
+  for (const WantedState& w : wanted) {
+    auto it = room.states.find(w.memberId);
     out.push_back(it == room.states.end() ? EmptyState() : it->second);
   }
   return out;
@@ -67,7 +67,7 @@ RoomStore::Loaded MemoryRoomStore::LoadNow(const std::string& code, const Seen& 
 
 std::optional<std::vector<EncodedState>> MemoryRoomStore::CommitNow(const std::string& code, uint64_t version,
                                                                     const Change& change, uint64_t nowMs,
-                                                                    const std::vector<std::string>& wanted) {
+                                                                    const std::vector<WantedState>& wanted) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = rooms_.find(code);
   if (it == rooms_.end() || it->second.version != version) return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<std::vector<EncodedState>> MemoryRoomStore::CommitNow(const std::s
 }
 
 Async<std::optional<std::vector<EncodedState>>> MemoryRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                            const std::vector<std::string>& wanted) {
+                                                                            const std::vector<WantedState>& wanted) {
   std::optional<std::vector<EncodedState>> out;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -143,7 +143,7 @@ Async<RoomStore::Loaded> MemoryRoomStore::Load(const std::string& code, const Se
 
 Async<std::optional<std::vector<EncodedState>>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,
                                                                         const Change& change, uint64_t nowMs,
-                                                                        const std::vector<std::string>& wanted) {
+                                                                        const std::vector<WantedState>& wanted) {
   co_return CommitNow(code, version, change, nowMs, wanted);
 }
 

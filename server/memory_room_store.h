@@ -23,9 +23,9 @@ class MemoryRoomStore : public RoomStore {
   Async<Loaded> Load(const std::string& code, const Seen& seen) override;
   Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                          const Change& change, uint64_t nowMs,
-                                                         const std::vector<std::string>& wanted) override;
+                                                         const std::vector<WantedState>& wanted) override;
   Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
-                                                             const std::vector<std::string>& wanted) override;
+                                                             const std::vector<WantedState>& wanted) override;
   Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
                              const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
   Async<uint64_t> NextHintId() override;
@@ -43,13 +43,13 @@ class MemoryRoomStore : public RoomStore {
   // The work of the calls above, done under the mutex.
   Loaded LoadNow(const std::string& code, const Seen& seen);
   std::optional<std::vector<EncodedState>> CommitNow(const std::string& code, uint64_t version, const Change& change,
-                                                     uint64_t nowMs, const std::vector<std::string>& wanted);
+                                                     uint64_t nowMs, const std::vector<WantedState>& wanted);
   InsertResult InsertNow(const std::string& code, const RoomRecord& record, const std::string& memberId,
                          const EncodedState& state, uint64_t nowMs, size_t maxRooms);
   StoreCounts CountsNow();
   // Caller holds the mutex.
   Room* Live(const std::string& code, uint64_t nowMs);
-  std::vector<EncodedState> StatesOf(const Room& room, const std::vector<std::string>& wanted) const;
+  std::vector<EncodedState> StatesOf(const Room& room, const std::vector<WantedState>& wanted) const;
 
   const uint64_t lifetimeMs_;
   Clocks clocks_;

@@ -249,15 +249,39 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// {marker, state...} -> states; a field that is gone reads as the empty state.
-std::vector<EncodedState> StatesFrom(const redisReply* r) {
-  std::vector<EncodedState> out;
-  for (size_t i = 1; i < r->elements; ++i) {
-    const std::string_view bytes = Bytes(r->element[i]);
-    out.push_back(bytes.empty() ? EmptyState()
-                                : std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+// The states of `wanted` this instance holds already, and where the others go.
+struct Gathered {
+  std::vector<EncodedState> states;  // null where one is still to fetch
+  std::vector<size_t> missing;       // their places in `wanted`
+};
+
+Gathered Gather(StateCache& cache, const std::vector<WantedState>& wanted) {
+  Gathered g;
+  g.states.reserve(wanted.size());
+  for (const WantedState& w : wanted) {
+    g.states.push_back(cache.Find(w.memberId, w.digest));
+    if (!g.states.back()) g.missing.push_back(g.states.size() - 1);
   }
-  return out;
+  return g;
+}
+
+// {marker, state...}: the fetched states in the order of `g.missing`; a field
+// that is gone reads as the empty state. Each is kept for the next answer.
+std::vector<EncodedState> Fill(Gathered& g, const std::vector<WantedState>& wanted, const redisReply* r,
+                               StateCache& cache) {
+  if (r->elements != g.missing.size() + 1) throw StoreUnavailable("redis: unexpected reply");
+  for (size_t k = 0; k < g.missing.size(); ++k) {
+    const std::string_view bytes = Bytes(r->element[k + 1]);
+    EncodedState& slot = g.states[g.missing[k]];
+    if (bytes.empty()) {
+      slot = EmptyState();
+      continue;
+    }
+    slot = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    const WantedState& w = wanted[g.missing[k]];
+    cache.Put(w.memberId, w.digest, slot);
+  }
+  return std::move(g.states);
 }
 
 }  // namespace
@@ -343,7 +367,9 @@ enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow, kBudget };
 }
 
 RedisRoomStore::RedisRoomStore(boost::asio::any_io_executor executor, RedisStoreOptions options)
-    : options_(std::move(options)), pool_(std::make_unique<Pool>(std::move(executor), options_)) {}
+    : options_(std::move(options)),
+      pool_(std::make_unique<Pool>(std::move(executor), options_)),
+      cache_(options_.stateCacheBytes) {}
 
 RedisRoomStore::~RedisRoomStore() = default;
 
@@ -410,7 +436,7 @@ Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, con
 
 Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std::string& code, uint64_t version,
                                                                        const Change& change, uint64_t nowMs,
-                                                                       const std::vector<std::string>& wanted) {
+                                                                       const std::vector<WantedState>& wanted) {
   std::vector<std::string> args{code,
                                 Decimal(version),
                                 Decimal(nowMs + options_.lifetimeMs),
@@ -433,36 +459,47 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
   }
   args.push_back(Decimal(change.dropStates.size()));
   for (const std::string& id : change.dropStates) args.push_back(id);
-  args.push_back(Decimal(wanted.size()));
-  for (const std::string& id : wanted) args.push_back(id);
+  // The states this commit writes are the ones the answer carries under the new record's digests.
+  if (change.record) {
+    for (const auto& [id, state] : change.putStates) {
+      for (const StoredMember& m : change.record->members) {
+        if (m.id == id) cache_.Put(id, m.stateDigest, state);
+      }
+    }
+  }
+  Gathered gathered = Gather(cache_, wanted);
+  args.push_back(Decimal(gathered.missing.size()));
+  for (size_t k : gathered.missing) args.push_back(wanted[k].memberId);
   args.push_back(WriteDeadline(nowMs));
   std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members",
                                 options_.keyPrefix + "member-total"};
   const Reply r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args));
   if (r->type == REDIS_REPLY_NIL) co_return std::nullopt;
   if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
-  co_return StatesFrom(r.get());
+  if (!change.record) co_return std::vector<EncodedState>();
+  co_return Fill(gathered, wanted, r.get(), cache_);
 }
 
 // One HMGET is atomic by itself, and with the version among its fields it needs
 // no script: Redis hands the states over without copying them into Lua first.
 Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::ReadStates(const std::string& code, uint64_t version,
-                                                                           const std::vector<std::string>& wanted) {
+                                                                           const std::vector<WantedState>& wanted) {
   const std::string key = RoomKey(code);
+  Gathered gathered = Gather(cache_, wanted);
   std::vector<std::string> fields;
-  fields.reserve(wanted.size());
-  for (const std::string& id : wanted) fields.push_back("s:" + id);
+  fields.reserve(gathered.missing.size());
+  for (size_t k : gathered.missing) fields.push_back("s:" + wanted[k].memberId);
   std::vector<std::string_view> argv{"HMGET", key, "v"};
   argv.insert(argv.end(), fields.begin(), fields.end());
   const Reply r = co_await pool_->Command(argv);
-  if (r->type != REDIS_REPLY_ARRAY || r->elements != wanted.size() + 1)
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != fields.size() + 1)
     throw StoreUnavailable("redis: unexpected reply");
   // Lua wrote the version as a number: compare its value, not its spelling.
   const std::string v(Bytes(r->element[0]));
   char* end = nullptr;
   const double stored = std::strtod(v.c_str(), &end);
   if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) co_return std::nullopt;
-  co_return StatesFrom(r.get());
+  co_return Fill(gathered, wanted, r.get(), cache_);
 }
 
 Async<RoomStore::InsertResult> RedisRoomStore::Insert(const std::string& code, const RoomRecord& record,

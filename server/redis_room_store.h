@@ -1,6 +1,7 @@
 #pragma once
 
 #include "room_store.h"
+#include "state_cache.h"
 #include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <functional>
@@ -27,6 +28,9 @@ struct RedisStoreOptions {
   // resolution, and a room's lifetime exceeds the rules' expiry by it, so
   // nothing they decide moves; most Syncs then write nothing at all.
   uint64_t stampResolutionMs = 1000;
+  // This instance's copies of states, so that a list answer fetches only the
+  // states that changed since it last saw them (a full member is 66 KB).
+  size_t stateCacheBytes = size_t{64} << 20;
   // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};
   std::string keyPrefix = "tovra:";
@@ -55,9 +59,9 @@ class RedisRoomStore : public RoomStore {
                                            const QuietQuestion& question) override;
   Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                          const Change& change, uint64_t nowMs,
-                                                         const std::vector<std::string>& wanted) override;
+                                                         const std::vector<WantedState>& wanted) override;
   Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
-                                                             const std::vector<std::string>& wanted) override;
+                                                             const std::vector<WantedState>& wanted) override;
   Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
                              const EncodedState& state, uint64_t nowMs, size_t maxRooms) override;
   Async<uint64_t> NextHintId() override;
@@ -79,6 +83,7 @@ class RedisRoomStore : public RoomStore {
 
   RedisStoreOptions options_;
   std::unique_ptr<Pool> pool_;
+  StateCache cache_;
 };
 
 }  // namespace tovra::server

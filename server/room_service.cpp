@@ -46,10 +46,12 @@ struct RoomService::Work {
   void Unpair(const std::string& id) {
     if (StoredMember* m = Find(id)) m->pairedWith.clear();
   }
-  std::vector<std::string> Ids() const {
-    std::vector<std::string> ids;
-    for (const StoredMember& m : record.members) ids.push_back(m.id);
-    return ids;
+  // Every member's state, as the record names it.
+  std::vector<WantedState> Wanted() const {
+    std::vector<WantedState> wanted;
+    wanted.reserve(record.members.size());
+    for (const StoredMember& m : record.members) wanted.push_back({m.id, m.stateDigest});
+    return wanted;
   }
   const RoomStore::Change& Finish() {
     if (record.members.empty()) {
@@ -361,7 +363,7 @@ Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
     w.record.members.push_back(NewMember(request, state, loaded.nowMs, w.record));
     ++w.record.revision;
     w.change.putStates.emplace_back(w.record.members.back().id, state);
-    auto states = co_await store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Ids());
+    auto states = co_await store_.Commit(code, loaded.version, w.Finish(), loaded.nowMs, w.Wanted());
     if (!states) continue;
     co_return Answer(code, w.record, w.record.members.size() - 1, &*states, "已加入房间");
   }
@@ -438,7 +440,7 @@ Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) 
       }
     }
     const bool withMembers = request.revision != w.record.revision;
-    const std::vector<std::string> wanted = withMembers ? w.Ids() : std::vector<std::string>{};
+    const std::vector<WantedState> wanted = withMembers ? w.Wanted() : std::vector<WantedState>{};
     std::optional<std::vector<EncodedState>> states;
     if (w.dirty) {
       states = co_await store_.Commit(request.roomCode, loaded.version, w.Finish(), now, wanted);

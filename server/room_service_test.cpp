@@ -700,6 +700,39 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   EXPECT_FALSE(ask(a, a.revision).quiet);
 }
 
+// A list answer carries every member's state, up to 66 KB each; an instance
+// fetches from Redis only those that changed since it last handled them.
+TEST_P(RoomStoreTest, AListAnswerFetchesOnlyTheStatesThatChanged) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store hands over its own states";
+  const auto state = [](const char* name) {
+    MemberState s;
+    s.playerName = name;
+    for (uint32_t slot = 0; slot < 8; ++slot) s.candidates.push_back({slot, std::vector<uint8_t>(kCandidateBytes, 7)});
+    return s;
+  };
+  Client a = Create(state("a"));
+  std::vector<Client> mates;
+  for (const char* name : {"b", "c", "d", "e"}) mates.push_back(Join(a.code, state(name)));
+  ASSERT_EQ(Send(RoomCommand::kSync, a).status, 0u);
+  ASSERT_EQ(a.members.size(), 5u);
+
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const auto sentByRedis = [&] {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "stats"})));
+    const std::string info(r->str, r->len);
+    const size_t at = info.find("total_net_output_bytes:");
+    return std::stoull(info.substr(at + 23));
+  };
+  const uint64_t before = sentByRedis();
+  Send(RoomCommand::kSync, mates[0], state("b2"));  // one state changes
+  const RoomResponse r = Send(RoomCommand::kSync, a);
+  const uint64_t sent = sentByRedis() - before;
+  ASSERT_TRUE(r.hasMembers);
+  EXPECT_EQ(Entry(a, mates[0].self).state.playerName, "b2");
+  EXPECT_EQ(Entry(a, mates[3].self).state.playerName, "e");
+  EXPECT_LT(sent, 2 * 8 * kCandidateBytes) << "Redis sent " << sent << " bytes: more than the one changed state";
+}
+
 // A member that floods its room with concurrent changes gets a few of them
 // served at a time, so that its teammates' changes still go through.
 TEST_P(RoomStoreTest, AMemberFloodingItsRoomDoesNotStarveItsTeammates) {

@@ -52,6 +52,14 @@ const EncodedState& EmptyState();
 
 // The store cannot be reached or answered nonsense; the HTTP layer answers 503
 // so that clients keep their room and retry.
+// A member whose state an answer carries, and the digest of that state in the
+// record being answered (empty when unknown): a store that keeps the states
+// elsewhere may serve the same member's same bytes from a copy of its own.
+struct WantedState {
+  std::string memberId;
+  std::string digest;
+};
+
 class StoreUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -138,10 +146,10 @@ class RoomStore {
   // later of the stored one and the record's.
   virtual Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                                  const Change& change, uint64_t nowMs,
-                                                                 const std::vector<std::string>& wanted) = 0;
+                                                                 const std::vector<WantedState>& wanted) = 0;
   // The states of `wanted` if the room is still at `version`.
   virtual Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
-                                                                     const std::vector<std::string>& wanted) = 0;
+                                                                     const std::vector<WantedState>& wanted) = 0;
   // A new room under a code no live room holds, unless `maxRooms` rooms live.
   virtual Async<InsertResult> Insert(const std::string& code, const RoomRecord& record, const std::string& memberId,
                                      const EncodedState& state, uint64_t nowMs, size_t maxRooms) = 0;
