@@ -674,7 +674,14 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   forged.token = a.self + "." + std::string(2 * kTokenSecretBytes, '0');
   EXPECT_FALSE(ask(forged, a.revision).quiet) << "a claimed id is no member";
 
-  now += 6000;  // b is past the active window: the rules must dim it
+  // The quiet answers above skip reading the members' times until the first
+  // moment one could cross: b, silent for exactly the active window, is still
+  // active; one millisecond later it is not.
+  now += 5000;
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+  now += 1;
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+  now += 999;  // b is past the active window: the rules must dim it
   EXPECT_FALSE(ask(a, a.revision).quiet);
   Send(RoomCommand::kSync, a);
   EXPECT_FALSE(Entry(a, b.self).active);
