@@ -37,8 +37,10 @@ constexpr char kClockLua[] =
 // deadline only once it would move by as much.
 // Quiet means what the rules would find: the revision 'r' is the client's,
 // and no member crosses the active window or the expiry (each member's flag
-// is its character in 'a', in the order of 'i'). A room written before 'r'
-// and 'a' existed is never quiet until its next commit writes them.
+// is its character in 'a', in the order of 'i'). 'w' is the version that
+// wrote 'r' and 'a': a room written before they existed, or last committed by
+// an instance that does not keep them (a rolling upgrade), is never quiet
+// until a commit writes them again.
 // Checking every member's time costs most of the script, so a check that
 // finds the room quiet leaves 'q', the first moment any member could cross
 // (later stamps only move that moment on); until then, with every member
@@ -47,7 +49,7 @@ constexpr char kClockLua[] =
 // Lua strings are interned, so == on the secret takes the same time whatever its bytes.
 constexpr char kLoadLua[] =
     "local now = clock(ARGV[1], 1000)\n"
-    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'i', 'k:' .. ARGV[4], 'r', 'a', 'q', 't:' .. ARGV[4])\n"
+    "local r = redis.call('HMGET', KEYS[1], 'v', 'd', 'i', 'k:' .. ARGV[4], 'r', 'a', 'q', 't:' .. ARGV[4], 'w')\n"
     "if not r[1] or tonumber(r[2]) < now then return {now} end\n"
     "local stamped = ARGV[4] ~= '' and r[4] and r[4] == ARGV[5]\n"
     "if stamped then\n"
@@ -63,7 +65,8 @@ constexpr char kLoadLua[] =
     "    redis.call('ZADD', KEYS[2], ds, ARGV[2])\n"
     "  end\n"
     "end\n"
-    "local asked = stamped and (ARGV[7] or '') ~= '' and r[5] and r[6] and tonumber(r[5]) == tonumber(ARGV[7])\n"
+    "local asked = stamped and (ARGV[7] or '') ~= '' and r[5] and r[6] and r[9] and tonumber(r[9]) == tonumber(r[1]) "
+    "and tonumber(r[5]) == tonumber(ARGV[7])\n"
     "if asked and r[7] and now < tonumber(r[7]) and not string.find(r[6], '0', 1, true) then\n"
     "  return {now, 'quiet', tonumber(r[5]), #r[6]}\n"
     "end\n"
@@ -137,7 +140,7 @@ constexpr char kCommitLua[] =
     "end\n"
     "local d = math.max(tonumber(redis.call('HGET', KEYS[1], 'd')) or 0, tonumber(ARGV[3]))\n"
     "local ds = string.format('%.0f', d)\n"
-    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ds, 'm', ARGV[5], 'r', ARGV[6])\n"
+    "redis.call('HSET', KEYS[1], 'v', v + 1, 'd', ds, 'm', ARGV[5], 'r', ARGV[6], 'w', v + 1)\n"
     "redis.call('HDEL', KEYS[1], 'q')\n"
     "local i = 8\n"
     "local ids, flags = {}, {}\n"
@@ -179,7 +182,7 @@ constexpr char kInsertLua[] =
     "end\n"
     "redis.call('DEL', KEYS[1])\n"
     "redis.call('HSET', KEYS[1], 'v', 1, 'd', ARGV[3], 'm', ARGV[6], 's:' .. ARGV[7], ARGV[8], 'i', ARGV[7],\n"
-    "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2], 'r', ARGV[11], 'a', '1')\n"
+    "           'k:' .. ARGV[7], ARGV[9], 't:' .. ARGV[7], ARGV[2], 'r', ARGV[11], 'a', '1', 'w', 1)\n"
     "redis.call('PEXPIRE', KEYS[1], ARGV[4])\n"
     "redis.call('ZADD', KEYS[2], ARGV[3], ARGV[1])\n"
     "adjust(KEYS[4], 1 - (tonumber(redis.call('HGET', KEYS[3], ARGV[1])) or 0))\n"

@@ -692,10 +692,14 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   EXPECT_TRUE(Entry(a, b.self).active);
   EXPECT_TRUE(ask(a, a.revision).quiet);
 
-  // A room stored before the fields existed is served the long way until its next commit.
+  // A room committed by an instance that does not keep the fields (a rolling
+  // upgrade), or stored before they existed, is served the long way until a
+  // commit writes them again.
   RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
   const std::string key = prefix + "room:" + a.code;
-  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "r", "a"})));
+  io.Run(raw.Send(RedisPipeline::Format({"HINCRBY", key, "v", "1"})));
+  EXPECT_FALSE(ask(a, a.revision).quiet);
+  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "r", "a", "w"})));
   EXPECT_FALSE(ask(a, a.revision).quiet);
   EXPECT_FALSE(Send(RoomCommand::kSync, a).hasMembers);
   MemberState s;
