@@ -53,6 +53,34 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
+tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
+  tovra::server::RedisStoreOptions o;
+  o.endpoint = *config.redis;
+  o.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings);
+  o.stampResolutionMs = tovra::server::kSeenResolutionMs;
+  return o;
+}
+
+struct RedisProbe {
+  std::string failure = "Redis did not answer";  // empty once it answered
+  std::string warning;                           // about its memory policy
+};
+
+// What a start tells the operator about Redis: whether it answers, then
+// whether it would evict rooms when full.
+tovra::server::Async<RedisProbe> ProbeRedis(tovra::server::RedisRoomStore& store) {
+  RedisProbe probe;
+  try {
+    co_await store.Ping();
+  } catch (const std::exception& e) {
+    probe.failure = e.what();
+    co_return probe;
+  }
+  probe.failure.clear();
+  probe.warning = co_await store.EvictionWarning();
+  co_return probe;
+}
+
 // --check: everything a start would need except the listening sockets, which
 // the running service may hold. Exit 0 when it would start serving, else 1.
 int Check(const ServerConfig& config) {
@@ -67,32 +95,17 @@ int Check(const ServerConfig& config) {
   }
   if (config.redis) {
     boost::asio::io_context ioc;
-    tovra::server::RedisStoreOptions ro;
-    ro.endpoint = *config.redis;
-    ro.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings);
-    tovra::server::RedisRoomStore store(ioc.get_executor(), ro);
-    std::string failure = "Redis did not answer";
-    std::string warning;
-    boost::asio::co_spawn(
-        ioc,
-        [&]() -> tovra::server::Async<void> {
-          try {
-            co_await store.Ping();
-          } catch (const std::exception& e) {
-            failure = std::string("Redis at ") + config.storeUrl + ": " + e.what();
-            co_return;
-          }
-          failure.clear();
-          warning = co_await store.EvictionWarning();
-        },
-        boost::asio::detached);
+    tovra::server::RedisRoomStore store(ioc.get_executor(), RedisOptionsFor(config));
+    RedisProbe probe;
+    boost::asio::co_spawn(ioc, ProbeRedis(store), [&probe](std::exception_ptr, RedisProbe p) { probe = std::move(p); });
     // The store's own command timeouts end the wait; this bounds it regardless.
     ioc.run_for(std::chrono::seconds(10));
-    if (!failure.empty()) {
-      std::fprintf(stderr, "tovra-room: check failed: %s\n", failure.c_str());
+    if (!probe.failure.empty()) {
+      std::fprintf(stderr, "tovra-room: check failed: Redis at %s: %s\n", config.storeUrl.c_str(),
+                   probe.failure.c_str());
       return 1;
     }
-    if (!warning.empty()) std::fprintf(stderr, "tovra-room: warning: %s\n", warning.c_str());
+    if (!probe.warning.empty()) std::fprintf(stderr, "tovra-room: warning: %s\n", probe.warning.c_str());
   }
   std::fprintf(
       stderr, "tovra-room: config ok: would listen on %s://%s:%u/api, store %s%s\n",
@@ -124,10 +137,8 @@ void WarnAboutPlainHttp(const ServerOptions& options, bool secure) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   tovra::server::ConfigOutcome parsed = tovra::server::ParseServerArgs(args, ReadWholeFile);
-  bool checking = false;
-  for (const std::string& a : args) checking = checking || a == "--check";
   if (!parsed.config) {
-    if (!checking) return Usage(parsed.error);
+    if (!parsed.check) return Usage(parsed.error);
     std::fprintf(stderr, "tovra-room: check failed: %s\n", parsed.error.c_str());
     return 1;
   }
@@ -141,24 +152,17 @@ int main(int argc, char** argv) {
     boost::asio::io_context ioc;
     std::unique_ptr<tovra::server::RoomStore> store;
     if (redis) {
-      tovra::server::RedisStoreOptions o;
-      o.endpoint = *redis;
-      o.lifetimeMs = tovra::server::RoomLifetimeMs(settings);
-      o.stampResolutionMs = tovra::server::kSeenResolutionMs;
-      store = std::make_unique<tovra::server::RedisRoomStore>(ioc.get_executor(), o);
+      auto redisStore =
+          std::make_unique<tovra::server::RedisRoomStore>(ioc.get_executor(), RedisOptionsFor(*parsed.config));
       // Reachable or not, the server starts: it answers 503 until Redis is back.
-      auto* redisStore = static_cast<tovra::server::RedisRoomStore*>(store.get());
-      boost::asio::co_spawn(ioc, store->Ping(), [&ioc, redisStore](std::exception_ptr error) {
-        try {
-          if (error) std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", e.what());
-          return;
+      boost::asio::co_spawn(ioc, ProbeRedis(*redisStore), [](std::exception_ptr, RedisProbe probe) {
+        if (!probe.failure.empty()) {
+          std::fprintf(stderr, "tovra-room: warning: %s; answering 503 until it is reachable\n", probe.failure.c_str());
+        } else if (!probe.warning.empty()) {
+          std::fprintf(stderr, "tovra-room: warning: %s\n", probe.warning.c_str());
         }
-        boost::asio::co_spawn(ioc, redisStore->EvictionWarning(), [](std::exception_ptr, std::string warning) {
-          if (!warning.empty()) std::fprintf(stderr, "tovra-room: warning: %s\n", warning.c_str());
-        });
       });
+      store = std::move(redisStore);
     } else {
       store = std::make_unique<tovra::server::MemoryRoomStore>(tovra::server::RoomLifetimeMs(settings));
     }

@@ -43,10 +43,13 @@ bool TakesValue(std::string_view name) {
   return false;
 }
 
-// One flag and its value into `c`; returns the error or empty.
-std::string Apply(std::string_view flag, const std::string& value, ServerConfig& c) {
-  if (flag == "--listen") {
+// One flag and its value (none for the trust-proxy pair) into `c`; returns the error or empty.
+std::string Apply(std::string_view flag, const std::string& value, ServerConfig& c, bool& haveListen) {
+  if (flag == "--trust-proxy" || flag == "--no-trust-proxy") {
+    c.options.trustProxy = flag == "--trust-proxy";
+  } else if (flag == "--listen") {
     if (!SplitListen(value, c.options.host, c.options.port)) return "--listen wants HOST:PORT";
+    haveListen = true;
   } else if (flag == "--admin-listen") {
     uint16_t port = 0;
     if (!SplitListen(value, c.options.adminHost, port, "127.0.0.1")) return "--admin-listen wants [HOST:]PORT";
@@ -81,13 +84,10 @@ std::string ParseInto(const std::vector<std::string>& args, const ConfigFileRead
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--trust-proxy" || arg == "--no-trust-proxy") {
-      c.options.trustProxy = arg == "--trust-proxy";
+      Apply(arg, {}, c, haveListen);
       continue;
     }
-    if (arg == "--check") {
-      c.check = true;
-      continue;
-    }
+    if (arg == "--check") continue;  // a mode, taken before
     if (arg == "--config") {
       if (i + 1 >= args.size()) return "--config wants a file";
       const std::string& path = args[++i];
@@ -96,14 +96,9 @@ std::string ParseInto(const std::vector<std::string>& args, const ConfigFileRead
       std::vector<ConfigSetting> settings;
       if (std::string error = ConfigFileSettings(*text, settings); !error.empty()) return path + ":" + error;
       for (const ConfigSetting& s : settings) {
-        if (s.value.empty()) {
-          c.options.trustProxy = s.flag == "--trust-proxy";
-          continue;
-        }
-        if (std::string error = Apply(s.flag, s.value, c); !error.empty()) {
+        if (std::string error = Apply(s.flag, s.value, c, haveListen); !error.empty()) {
           return path + ":" + std::to_string(s.line) + ": " + error;
         }
-        if (s.flag == "--listen") haveListen = true;
       }
       continue;
     }
@@ -111,8 +106,7 @@ std::string ParseInto(const std::vector<std::string>& args, const ConfigFileRead
       return "unknown option " + arg;
     }
     if (i + 1 >= args.size()) return arg + " wants a value";
-    if (std::string error = Apply(arg, args[++i], c); !error.empty()) return error;
-    if (arg == "--listen") haveListen = true;
+    if (std::string error = Apply(arg, args[++i], c, haveListen); !error.empty()) return error;
   }
   return {};
 }
@@ -177,14 +171,20 @@ std::string ConfigFileSettings(std::string_view text, std::vector<ConfigSetting>
 ConfigOutcome ParseServerArgs(const std::vector<std::string>& args, const ConfigFileReader& readFile) {
   ServerConfig c;
   bool haveListen = false;
-  if (std::string error = ParseInto(args, readFile, c, haveListen); !error.empty()) return {{}, error};
-  if (!haveListen) return {{}, "--listen is required (on the command line or in the --config file)"};
-  if (c.options.tlsCert.empty() != c.options.tlsKey.empty()) return {{}, "--tls-cert and --tls-key go together"};
-  if (c.storeUrl != "memory") {
-    c.redis = ParseRedisUrl(c.storeUrl);
-    if (!c.redis) return {{}, "--store wants memory or redis://HOST:PORT[/DB]"};
+  // A mode, wherever it stands: a mistake before it is still reported as a failed check.
+  for (const std::string& a : args) c.check = c.check || a == "--check";
+  std::string error = ParseInto(args, readFile, c, haveListen);
+  if (error.empty() && !haveListen) error = "--listen is required (on the command line or in the --config file)";
+  if (error.empty() && c.options.tlsCert.empty() != c.options.tlsKey.empty()) {
+    error = "--tls-cert and --tls-key go together";
   }
-  return {std::move(c), {}};
+  if (error.empty() && c.storeUrl != "memory") {
+    c.redis = ParseRedisUrl(c.storeUrl);
+    if (!c.redis) error = "--store wants memory or redis://HOST:PORT[/DB]";
+  }
+  if (!error.empty()) return {{}, std::move(error), c.check};
+  const bool check = c.check;
+  return {std::move(c), {}, check};
 }
 
 }  // namespace tovra::server

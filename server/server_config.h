@@ -23,7 +23,8 @@ struct ServerConfig {
 
 struct ConfigOutcome {
   std::optional<ServerConfig> config;
-  std::string error;  // why there is no config, naming the file and line when it came from one
+  std::string error;   // why there is no config, naming the file and line when it came from one
+  bool check = false;  // --check was given: a mistake is a failed check, not a usage error
 };
 
 // Reads a config file's whole text; nullopt when it cannot be read.
