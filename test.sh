@@ -39,6 +39,8 @@ head -c 40000 assets/hero_catalog.bin >"$corpus/catalog/head.bin"
 # Small seeds keep the decoder fast enough to explore: a 1080p seed costs a
 # whole frame of pixels per run.
 for ext in png bmp jpg; do build/native/make_screenshot "$corpus/decoder/seed.$ext" --size 96x64 --cells 0; done
+# Inputs that once found a fault; each run starts from them.
+cp tests/fuzz/seeds/decoder/* "$corpus/decoder/"
 build/fuzz/fuzz_catalog -max_total_time=20 -max_len=65536 -print_final_stats=0 "$corpus/catalog" 2>&1 | tail -n 2
 build/fuzz/fuzz_decoder -max_total_time=20 -max_len=65536 -rss_limit_mb=2048 "$corpus/decoder" 2>&1 | tail -n 2
 # The log matchers against std::wregex on generated lines: any difference aborts.

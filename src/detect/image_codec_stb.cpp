@@ -6,6 +6,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <filesystem>
@@ -84,6 +85,25 @@ bool DecodeJpeg(const uint8_t* data, size_t length, PixelImage* out) {
   return true;
 }
 
+// stb grows its buffer for the compressed pixels to each IDAT chunk's stated
+// length before it knows whether that many bytes follow, so 60 bytes that
+// claim a 2 GB chunk cost a 2 GB allocation. stb needs every chunk up to IEND
+// to be there anyway; this only refuses such a file before it allocates.
+bool PngChunksInside(const uint8_t* data, size_t length) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (length < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return true;
+  size_t at = sizeof kSignature;
+  for (;;) {
+    if (length - at < 8) return false;
+    const uint32_t chunk = (static_cast<uint32_t>(data[at]) << 24) | (static_cast<uint32_t>(data[at + 1]) << 16) |
+                           (static_cast<uint32_t>(data[at + 2]) << 8) | data[at + 3];
+    // stb stops at IEND's type and never reads its CRC.
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (chunk > length - at - 8 || length - at - 8 - chunk < 4) return false;
+    at += 12 + static_cast<size_t>(chunk);
+  }
+}
+
 }  // namespace
 
 PixelImage DecodeImageBytes(const uint8_t* data, size_t length) {
@@ -93,6 +113,7 @@ PixelImage DecodeImageBytes(const uint8_t* data, size_t length) {
     if (!DecodeJpeg(data, length, &image)) return {};
     return image;
   }
+  if (!PngChunksInside(data, length)) return {};
   const int len = static_cast<int>(length);
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return {};

@@ -1,5 +1,7 @@
 #include "detect/image_codec.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "scene/image_write.h"
@@ -72,6 +74,40 @@ TEST_F(ImageCodecFiles, BadInputGivesTheEmptyImage) {
   EXPECT_FALSE(DecodeImageBytes(nullptr, 0).IsValid());
   EXPECT_FALSE(DecodeImageBytes(truncated.data(), truncated.size()).IsValid());
   EXPECT_FALSE(DecodeImageBytes(wide.data(), wide.size()).IsValid());
+}
+
+// A chunk's length field comes from the file; a file that claims more bytes
+// than it holds is refused before anything is sized from that claim, while
+// what the decoder always took (a file that stops after IEND's type) still
+// decodes.
+TEST(ImageCodecBytes, PngChunksMustLieInsideTheData) {
+  const std::vector<uint8_t> png = tools::EncodePngRgb(TestPattern(8, 8));
+  size_t idat = 8;
+  while (idat + 8 <= png.size() && std::memcmp(&png[idat + 4], "IDAT", 4) != 0) {
+    idat +=
+        12 + ((size_t{png[idat]} << 24) | (size_t{png[idat + 1]} << 16) | (size_t{png[idat + 2]} << 8) | png[idat + 3]);
+  }
+  ASSERT_LT(idat + 8, png.size());
+  std::vector<uint8_t> claims2gb = png;
+  claims2gb[idat] = 0x7F;
+  claims2gb[idat + 1] = claims2gb[idat + 2] = claims2gb[idat + 3] = 0xFF;
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"whole file", png, true},
+      {"without IEND's CRC", std::vector<uint8_t>(png.begin(), png.end() - 4), true},
+      {"IDAT claims 2 GB", claims2gb, false},
+      {"cut inside a chunk header", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<ptrdiff_t>(idat + 5)),
+       false},
+  };
+  for (const Case& c : cases) {
+    const PixelImage image = DecodeImageBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(image.IsValid(), c.decodes) << c.label;
+    EXPECT_EQ(image.width, c.decodes ? 8 : 0) << c.label;
+  }
 }
 
 TEST(ImageSizeAllowed, LimitsBeforeDecoding) {
