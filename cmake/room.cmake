@@ -72,6 +72,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
 
   add_executable(tovra_room_tests
     src/room/room_wire_test.cpp
+    src/room/cue_target_test.cpp
     src/room/room_session_test.cpp
     server/room_service_test.cpp
     server/address_budget_test.cpp

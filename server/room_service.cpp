@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "room/cue_target.h"
 #include "room/room_wire.h"
 #include "room_secrets.h"
 
@@ -93,10 +94,6 @@ RoomService::Result Refused(uint32_t status, std::string message, const char* re
   return r;
 }
 
-bool HintSlotValid(int32_t slot) {
-  return (slot >= 0 && slot <= 7) || slot == -2 || slot == -3;
-}
-
 // 128 bits of SHA-256 over the state's encoding: two different states never
 // compare equal in practice, and the record stays small.
 std::string StateDigest(const std::vector<uint8_t>& bytes) {
@@ -152,7 +149,9 @@ RoomService::Result Answer(const std::string& code, const RoomRecord& room, size
     entry.memberId = m.id;
     entry.pairedWith = m.pairedWith;
     entry.hintFrom = m.hintFrom;
-    entry.pairState = !m.pairedWith.empty() ? 1u : !m.pairRequest.empty() ? 2u : 0u;
+    entry.pairState = !m.pairedWith.empty()    ? PairState::kPaired
+                      : !m.pairRequest.empty() ? PairState::kRequested
+                                               : PairState::kNone;
     entry.hintSlot = m.hintSlot;
     entry.active = m.active;
     entry.hintId = m.hintId;
@@ -473,7 +472,8 @@ Async<std::string> RoomService::ApplyAction(Work& w, size_t selfIndex, const Roo
   if (target == &self) co_return kSelfTargetMessage;
 
   if (kind == RoomActionKind::kHint) {
-    if (!HintSlotValid(action.slot)) co_return kBadHintSlotMessage;
+    const std::optional<CueTarget> hinted = CueTargetFromWire(action.slot);
+    if (!hinted || !CanBeHinted(*hinted)) co_return kBadHintSlotMessage;
     if (!target->active) co_return kTargetInactiveMessage;
     target->hintSlot = action.slot;
     target->hintId = co_await store_.NextHintId();

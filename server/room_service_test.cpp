@@ -282,14 +282,14 @@ TEST_P(RoomStoreTest, ACommitFromAnOlderLoadKeepsTheLaterLastSeen) {
 TEST_P(RoomStoreTest, PairNeedsBothSidesAndUnpairDissolvesIt) {
   Client a = Create(), b = Join(a.code), c = Join(a.code);
   ASSERT_EQ(Act(a, RoomActionKind::kPair, b.self).status, 0u);
-  EXPECT_EQ(Entry(a, a.self).pairState, 2u) << "pending";
+  EXPECT_EQ(Entry(a, a.self).pairState, PairState::kRequested) << "pending";
   EXPECT_TRUE(Entry(a, a.self).pairedWith.empty());
 
   ASSERT_EQ(Act(b, RoomActionKind::kPair, a.self).status, 0u);
   EXPECT_EQ(Entry(b, a.self).pairedWith, b.self);
   EXPECT_EQ(Entry(b, b.self).pairedWith, a.self);
-  EXPECT_EQ(Entry(b, a.self).pairState, 1u);
-  EXPECT_EQ(Entry(b, b.self).pairState, 1u);
+  EXPECT_EQ(Entry(b, a.self).pairState, PairState::kPaired);
+  EXPECT_EQ(Entry(b, b.self).pairState, PairState::kPaired);
 
   // Pairing with someone else first dissolves the old pair.
   ASSERT_EQ(Act(a, RoomActionKind::kPair, c.self).status, 0u);
@@ -299,8 +299,8 @@ TEST_P(RoomStoreTest, PairNeedsBothSidesAndUnpairDissolvesIt) {
 
   ASSERT_EQ(Act(c, RoomActionKind::kUnpair, "").status, 0u);
   EXPECT_TRUE(Entry(c, a.self).pairedWith.empty());
-  EXPECT_EQ(Entry(c, a.self).pairState, 0u);
-  EXPECT_EQ(Entry(c, c.self).pairState, 0u);
+  EXPECT_EQ(Entry(c, a.self).pairState, PairState::kNone);
+  EXPECT_EQ(Entry(c, c.self).pairState, PairState::kNone);
 }
 
 TEST_P(RoomStoreTest, HintReachesItsTargetWithFreshIds) {
@@ -396,7 +396,7 @@ TEST_P(RoomStoreTest, LeaveAnswersEmptyAndCleansUp) {
   Send(RoomCommand::kSync, a);
   ASSERT_EQ(a.members.size(), 1u);
   EXPECT_TRUE(a.members[0].pairedWith.empty());
-  EXPECT_EQ(a.members[0].pairState, 0u);
+  EXPECT_EQ(a.members[0].pairState, PairState::kNone);
 
   Send(RoomCommand::kLeave, a);
   EXPECT_EQ(Rooms(), 0u);

@@ -12,7 +12,7 @@ AppState WithLocalFocus(int32_t slot, int32_t team) {
   s.session.localUserId = 7;
   s.session.players.push_back(SessionPlayer{7, 0, 1, slot, team, slot, L"me", L""});
   s.currentDetection.slots.push_back(SlotImage{2, 1, 1, {0}});
-  s.cueTarget = 2;
+  s.cueTarget = CueTarget::Cell(2);
   return s;
 }
 
@@ -39,7 +39,7 @@ TEST(AnimationTickStrips, NothingWhenItCannotBeSeen) {
   s.animationsEnabled = false;
   EXPECT_TRUE(AnimationTickStrips(s, false).empty());
   AppState unfocused = WithLocalFocus(3, 0);
-  unfocused.cueTarget = -1;
+  unfocused.cueTarget = CueTarget::None();
   EXPECT_TRUE(AnimationTickStrips(unfocused, false).empty());
 }
 

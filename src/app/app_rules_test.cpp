@@ -153,14 +153,17 @@ TEST(PanelWindowRules, HitTestBordersCaptionAndCheckboxes) {
   }
 }
 
-TEST(SetStatus, RepaintsOnlyOnAChange) {
+// Outside readers (the window title, the scenario probes) learn of a status
+// only through StatusChanged, so every change must announce itself.
+TEST(SetStatus, AnnouncesAndRepaintsOnlyOnAChange) {
   AppState state;
   testing_support::RecordingHost host;
   SetStatus(state, host, state.statusTitle, state.statusDetail, false);
-  EXPECT_EQ(host.Count("repaint"), 0);
+  EXPECT_TRUE(host.calls.empty());
   SetStatus(state, host, L"a", L"b", false);
   SetStatus(state, host, L"a", L"b", true);
-  EXPECT_EQ(host.Count("repaint"), 2);
+  SetStatus(state, host, L"a", L"b", true);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"status-changed", "repaint", "status-changed", "repaint"}));
   EXPECT_TRUE(state.statusIsLiveResult);
 }
 
@@ -180,16 +183,16 @@ class WrittenSettings : public SettingsStore {
 
 TEST(SetRowVisible, HidingTheCuedButtonDropsTheCue) {
   struct Case {
-    int row;
-    int32_t cueBefore;
-    int32_t cueAfter;
+    CardRow row;
+    CueTarget cueBefore;
+    CueTarget cueAfter;
     const wchar_t* written;
   };
   const Case cases[] = {
-      {1, -3, -1, L"display/showSkin=0"},  // the cue was on the skin button
-      {1, 4, 4, L"display/showSkin=0"},    // the cue was on a candidate cell
-      {0, -2, -1, L"display/showReroll=0"},
-      {0, -3, -3, L"display/showReroll=0"},
+      {CardRow::kSkin, CueTarget::Skin(), CueTarget::None(), L"display/showSkin=0"},
+      {CardRow::kSkin, CueTarget::Cell(4), CueTarget::Cell(4), L"display/showSkin=0"},
+      {CardRow::kReroll, CueTarget::Reroll(), CueTarget::None(), L"display/showReroll=0"},
+      {CardRow::kReroll, CueTarget::Skin(), CueTarget::Skin(), L"display/showReroll=0"},
   };
   for (const Case& c : cases) {
     AppState state;
@@ -197,11 +200,12 @@ TEST(SetRowVisible, HidingTheCuedButtonDropsTheCue) {
     testing_support::RecordingHost host;
     WrittenSettings store;
     SetRowVisible(state, host, store, c.row, false);
-    EXPECT_EQ(state.cueTarget, c.cueAfter) << c.row << " " << c.cueBefore;
+    EXPECT_EQ(state.cueTarget, c.cueAfter)
+        << (c.row == CardRow::kReroll ? "reroll " : "skin ") << c.cueBefore;
     EXPECT_EQ(host.Count("hide-cue"), c.cueAfter == c.cueBefore ? 0 : 1);
     ASSERT_EQ(store.writes.size(), 1u);
     EXPECT_EQ(store.writes[0], c.written);
-    EXPECT_FALSE(c.row == 0 ? state.showRerollRow : state.showSkinRow);
+    EXPECT_FALSE(c.row == CardRow::kReroll ? state.showRerollRow : state.showSkinRow);
     EXPECT_EQ(host.calls.back(), "repaint");
   }
 }

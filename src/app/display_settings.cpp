@@ -10,9 +10,10 @@ void ReadDisplaySettings(AppState& state, SettingsStore& store) {
   state.currentGrid = mirrors.currentGrid;
 }
 
-void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, int row, bool visible) {
-  (row == 0 ? state.showRerollRow : state.showSkinRow) = visible;
-  if (!visible && state.cueTarget == (row == 0 ? -2 : -3)) ClearCue(state, host);
+void SetRowVisible(AppState& state, PanelHost& host, SettingsStore& store, CardRow row, bool visible) {
+  const bool reroll = row == CardRow::kReroll;
+  (reroll ? state.showRerollRow : state.showSkinRow) = visible;
+  if (!visible && state.cueTarget == (reroll ? CueTarget::Reroll() : CueTarget::Skin())) ClearCue(state, host);
   SaveDisplaySetting(store, row, visible);
   host.LayoutPanelControls();
   host.Repaint();

@@ -49,18 +49,18 @@ TEST(MainTickLogSteps, NewGameStartOrUserDropsTheCue) {
   GameSession first = FullLineup(L"20240501200000", false);
   first.players.pop_back();
   logs.Publish(first);
-  state.cueTarget = 2;
+  state.cueTarget = CueTarget::Cell(2);
   EXPECT_TRUE(MainTickLogSteps(state, logs.Source(), host));
-  EXPECT_EQ(state.cueTarget, -1) << "a new game folder";
-  state.cueTarget = 2;
+  EXPECT_EQ(state.cueTarget, CueTarget::None()) << "a new game folder";
+  state.cueTarget = CueTarget::Cell(2);
   logs.Publish(first);
   EXPECT_TRUE(MainTickLogSteps(state, logs.Source(), host));
-  EXPECT_EQ(state.cueTarget, 2) << "the same game again keeps the cue";
+  EXPECT_EQ(state.cueTarget, CueTarget::Cell(2)) << "the same game again keeps the cue";
   GameSession restarted = first;
   restarted.startKey = L"20240501210000";
   logs.Publish(restarted);
   EXPECT_TRUE(MainTickLogSteps(state, logs.Source(), host));
-  EXPECT_EQ(state.cueTarget, -1) << "a later start";
+  EXPECT_EQ(state.cueTarget, CueTarget::None()) << "a later start";
   EXPECT_FALSE(MainTickLogSteps(state, logs.Source(), host)) << "no new generation";
   EXPECT_EQ(host.Count("refit"), 3);
   state.userResizing = true;
@@ -80,10 +80,10 @@ TEST(MainTickLogSteps, LocalPickClearsCandidatesAndACompleteLineupMinimisesOnce)
   EXPECT_EQ(state.currentDetection.slots.size(), 1u);
   EXPECT_EQ(host.Count("minimise"), 0) << "the local player has not picked";
 
-  state.cueTarget = 0;
+  state.cueTarget = CueTarget::Cell(0);
   logs.Publish(FullLineup(L"20240501200000", true));
   MainTickLogSteps(state, logs.Source(), host);
-  EXPECT_EQ(state.cueTarget, -1);
+  EXPECT_EQ(state.cueTarget, CueTarget::None());
   EXPECT_TRUE(state.currentDetection.slots.empty());
   EXPECT_EQ(host.Count("minimise"), 1);
   EXPECT_EQ(state.lastCompleteLineupKey, L"/logs/a/W3L_1|20240501200000");

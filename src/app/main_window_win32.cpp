@@ -216,16 +216,7 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
       Shutdown();
       return 0;
     case WM_SIZE:
-      if (w == SIZE_MINIMIZED) {
-        HideCue();
-        state_.cueVisible = false;
-      } else if (state_.userResizing) {
-        const PanelScales s = ScalesForClientSize(LOWORD(l), HIWORD(l), PanelLogicalHeight(state_), state_.uiScale);
-        state_.panelWidthScale = s.width;
-        state_.panelHeightScale = s.height;
-        LayoutPanelControls();
-        Repaint();
-      }
+      PanelSized(state_, *this, w == SIZE_MINIMIZED, LOWORD(l), HIWORD(l));
       return 0;
     case WM_PAINT:
       Paint();
@@ -263,7 +254,7 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       if (HIWORD(w) == 0 && (LOWORD(w) == kRerollCheckboxId || LOWORD(w) == kSkinCheckboxId)) {
         const HWND box = LOWORD(w) == kRerollCheckboxId ? rerollCheckbox_ : skinCheckbox_;
-        SetRowVisible(state_, *this, store_, LOWORD(w) == kRerollCheckboxId ? 0 : 1,
+        SetRowVisible(state_, *this, store_, LOWORD(w) == kRerollCheckboxId ? CardRow::kReroll : CardRow::kSkin,
                       SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED);
         return 0;
       }

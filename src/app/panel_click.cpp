@@ -5,6 +5,7 @@
 #include "capture/game_capture.h"
 #include "app/display_settings.h"
 #include "panel/panel_layout.h"
+#include "state/state_rules.h"
 
 namespace tovra {
 namespace {
@@ -40,8 +41,7 @@ void RunMenuItem(AppState& state, PanelCommands& commands, int item) {
         CaptureTick(state, commands, commands.Windows(), true);
       } else {
         state.capturePaused = true;
-        commands.HideCue();
-        state.cueVisible = false;
+        HideCue(state, commands);
         SetStatus(state, commands, L"监听已暂停 · 保留上次结果", L"点击菜单中的“恢复实时”继续。", false);
       }
       commands.Repaint();
@@ -98,13 +98,15 @@ void HandlePanelClick(AppState& state, PanelCommands& commands, int32_t x, int32
   const int32_t row = LocalRowIndex(state);
   if (RowDimmedByPairing(state, row)) return;
   state.cueFromHint = false;
-  int32_t target = 0;
+  CueTarget target;
   bool found = false;
   const struct {
     int32_t k;
-    int32_t target;
+    CueTarget target;
     bool shown;
-  } buttons[] = {{0, -4, true}, {1, -2, state.showRerollRow}, {2, -3, state.showSkinRow}};
+  } buttons[] = {{0, CueTarget::Random(), true},
+                 {1, CueTarget::Reroll(), state.showRerollRow},
+                 {2, CueTarget::Skin(), state.showSkinRow}};
   for (const auto& b : buttons) {
     if (b.shown && Inside(ButtonRect(state, row, b.k), x, y)) {
       target = b.target;
@@ -115,7 +117,7 @@ void HandlePanelClick(AppState& state, PanelCommands& commands, int32_t x, int32
   if (!found) {
     for (const SlotImage& slot : state.currentDetection.slots) {
       if (Inside(LocalCandidateRect(state, slot.slot), x, y)) {
-        target = slot.slot;
+        target = CueTarget::Cell(slot.slot);
         state.cueSelectedAt = commands.Now();
         found = true;
         break;
@@ -123,7 +125,7 @@ void HandlePanelClick(AppState& state, PanelCommands& commands, int32_t x, int32
     }
   }
   if (!found) return;
-  state.cueTarget = state.cueTarget == target ? -1 : target;
+  state.cueTarget = state.cueTarget == target ? CueTarget::None() : target;
   commands.Repaint();
   commands.UpdateCueOverlay();
 }

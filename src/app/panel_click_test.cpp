@@ -74,19 +74,19 @@ TEST(HandlePanelClick, LocalChoicesToggleTheCue) {
   const Point skin = Centre(ButtonRect(state, 0, 2));
   const Point cell5 = Centre(LocalCandidateRect(state, 5));
   HandlePanelClick(state, c, random.x, random.y);
-  EXPECT_EQ(state.cueTarget, -4);
+  EXPECT_EQ(state.cueTarget, CueTarget::Random());
   HandlePanelClick(state, c, random.x, random.y);
-  EXPECT_EQ(state.cueTarget, -1) << "a second click clears it";
+  EXPECT_EQ(state.cueTarget, CueTarget::None()) << "a second click clears it";
   HandlePanelClick(state, c, cell5.x, cell5.y);
-  EXPECT_EQ(state.cueTarget, 5);
+  EXPECT_EQ(state.cueTarget, CueTarget::Cell(5));
   EXPECT_EQ(state.cueSelectedAt, 4242u);
   state.showSkinRow = false;
   HandlePanelClick(state, c, skin.x, skin.y);
-  EXPECT_EQ(state.cueTarget, 5) << "a hidden skin button does not react";
+  EXPECT_EQ(state.cueTarget, CueTarget::Cell(5)) << "a hidden skin button does not react";
   state.session.localUserId = 7;
   state.session.players.push_back(SessionPlayer{7, 0x48393036, 1, 1, 0, 1, L"", L""});
   HandlePanelClick(state, c, random.x, random.y);
-  EXPECT_EQ(state.cueTarget, 5) << "after the local pick no row reacts";
+  EXPECT_EQ(state.cueTarget, CueTarget::Cell(5)) << "after the local pick no row reacts";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_click.h"
+#include "app/panel_commands.h"
 #include "capture/fake_window_system_test_support.h"
 #include "room/fake_room_port_test_support.h"
 #include "state/panel_host.h"
@@ -20,6 +20,7 @@ class RecordingHost : public PanelHost {
   void UpdateCueOverlay() override { calls.push_back("update-cue"); }
   void MinimisePanel() override { calls.push_back("minimise"); }
   void LayoutPanelControls() override { calls.push_back("layout-controls"); }
+  void StatusChanged() override { calls.push_back("status-changed"); }
   uint64_t Now() override { return now; }
   int Count(const std::string& call) const {
     int n = 0;
@@ -42,6 +43,8 @@ class RecordingCommands : public PanelCommands {
   void HideCue() override { host.HideCue(); }
   void UpdateCueOverlay() override { host.UpdateCueOverlay(); }
   void MinimisePanel() override { host.MinimisePanel(); }
+  void LayoutPanelControls() override { host.LayoutPanelControls(); }
+  void StatusChanged() override { host.StatusChanged(); }
   uint64_t now = 4242;
   uint64_t Now() override { return now; }
   void ClosePanel() override { host.calls.push_back("close"); }

@@ -16,7 +16,7 @@ TEST(RunRoomDialogCommand, JoinNeedsEightCharactersAfterWhitespaceRemoval) {
     bool joins;
   } cases[] = {{L"K7Q2M9XA", true}, {L" K7Q2 M9XA ", true}, {L"K7Q M9XA", false}, {L"K7Q2M9X", false}};
   for (const auto& c : cases) {
-    AppState state = testing::LocalGame();
+    AppState state = testing_support::LocalGame();
     RecordingCommands commands;
     const RoomDialogOutcome out = RunRoomDialogCommand(kRoomJoinId, c.typed, state, commands);
     EXPECT_FALSE(out.close);
@@ -36,7 +36,7 @@ TEST(RunRoomDialogCommand, JoinNeedsEightCharactersAfterWhitespaceRemoval) {
 }
 
 TEST(RunRoomDialogCommand, CreateCopyUnpairLeaveAndClose) {
-  AppState state = testing::LocalGame();
+  AppState state = testing_support::LocalGame();
   RecordingCommands c;
   RunRoomDialogCommand(kRoomCreateId, L"ignored", state, c);
   ASSERT_EQ(c.room.connections.size(), 1u);
@@ -45,7 +45,7 @@ TEST(RunRoomDialogCommand, CreateCopyUnpairLeaveAndClose) {
   EXPECT_EQ(c.room.published.size(), 1u);
 
   EXPECT_FALSE(RunRoomDialogCommand(kRoomCopyId, L"", state, c).clipboardText.has_value()) << "not in a room";
-  testing::JoinRoom(state);
+  testing_support::JoinRoom(state);
   EXPECT_EQ(RunRoomDialogCommand(kRoomCopyId, L"", state, c).clipboardText, L"ABCD1234");
 
   c.room.room.connected = true;

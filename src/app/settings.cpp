@@ -31,8 +31,8 @@ std::wstring FormatGridSetting(const GridGeometry& g) {
   return text;
 }
 
-void SaveDisplaySetting(SettingsStore& store, int row, bool visible) {
-  store.WriteString(L"display", row == 0 ? L"showReroll" : L"showSkin", visible ? L"1" : L"0");
+void SaveDisplaySetting(SettingsStore& store, CardRow row, bool visible) {
+  store.WriteString(L"display", row == CardRow::kReroll ? L"showReroll" : L"showSkin", visible ? L"1" : L"0");
 }
 
 void SaveGrid(SettingsStore& store, const GridGeometry& grid) {

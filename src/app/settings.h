@@ -35,8 +35,9 @@ bool ParseGridSetting(const std::wstring& text, GridGeometry* grid);
 // Six "%f" numbers joined by commas.
 std::wstring FormatGridSetting(const GridGeometry& grid);
 
-// row 0 is the reroll row, 1 the skin row.
-void SaveDisplaySetting(SettingsStore& store, int row, bool visible);
+// The command card's two rows that a player may hide from the panel.
+enum class CardRow { kReroll, kSkin };
+void SaveDisplaySetting(SettingsStore& store, CardRow row, bool visible);
 void SaveGrid(SettingsStore& store, const GridGeometry& grid);
 
 std::wstring ReadPlatformPath(SettingsStore& store);

@@ -23,7 +23,7 @@ TEST(IniSettingsStore, RoundTripsAndDefaults) {
   EXPECT_TRUE(m.showRerollRow);
   EXPECT_EQ(ReadServerUrl(store), kDefaultServerUrl);
 
-  SaveDisplaySetting(store, 0, false);
+  SaveDisplaySetting(store, CardRow::kReroll, false);
   SaveGrid(store, GridGeometry{0.7, 0.75, 0.05, 0.07, 0.045, 0.065});
   EXPECT_TRUE(SavePlatformPath(store, L"D:\\\u6e38\u620f\\P\\bins\\log"));
   IniSettingsStore again(ini.wstring());
@@ -64,7 +64,7 @@ TEST(IniSettingsStore, NewFileIsUnicode) {
   EXPECT_EQ(static_cast<unsigned char>(bom[1]), 0xFEu);
   in.close();
   EXPECT_EQ(ReadPlatformPath(store), folder);
-  SaveDisplaySetting(store, 1, false);
+  SaveDisplaySetting(store, CardRow::kSkin, false);
   IniSettingsStore again(ini.wstring());
   EXPECT_EQ(ReadPlatformPath(again), folder) << "a second write keeps the file Unicode";
   std::filesystem::remove(ini);

@@ -101,8 +101,8 @@ TEST(SaveGrid, SixFixedNumbersAndTheyReadBack) {
 
 TEST(SaveDisplaySetting, RowsAndTheirKeys) {
   MemoryStore store;
-  SaveDisplaySetting(store, 0, false);
-  SaveDisplaySetting(store, 1, true);
+  SaveDisplaySetting(store, CardRow::kReroll, false);
+  SaveDisplaySetting(store, CardRow::kSkin, true);
   EXPECT_EQ((store.values[{L"display", L"showReroll"}]), L"0");
   EXPECT_EQ((store.values[{L"display", L"showSkin"}]), L"1");
   DisplayAndGrid m;

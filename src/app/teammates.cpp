@@ -16,10 +16,11 @@ bool SlotDetected(const DetectionResult& detection, int32_t slot) {
   return false;
 }
 
-bool HintSlotUsable(const AppState& state, int32_t slot) {
-  if (slot == -2) return state.showRerollRow;
-  if (slot == -3) return state.showSkinRow;
-  return slot >= 0 && slot <= 7 && SlotDetected(state.currentDetection, slot);
+bool HintUsable(const AppState& state, CueTarget target) {
+  if (!CanBeHinted(target)) return false;
+  if (target == CueTarget::Reroll()) return state.showRerollRow;
+  if (target == CueTarget::Skin()) return state.showSkinRow;
+  return SlotDetected(state.currentDetection, target.cell());
 }
 
 void TakeHintIfItFits(AppState& state, PanelCommands& commands, const RoomMember& me, uint64_t now) {
@@ -28,11 +29,12 @@ void TakeHintIfItFits(AppState& state, PanelCommands& commands, const RoomMember
   // come to match it later: it was meant for what the sender saw then.
   state.lastHandledHintId = me.hintId;
   const MemberState local = BuildLocalState(state, now);
-  const bool taken = state.roomSnapshot.connected && me.active && me.hintFingerprint == local.fingerprint &&
+  const std::optional<CueTarget> hinted = CueTargetFromWire(me.hintSlot);
+  const bool taken = hinted && state.roomSnapshot.connected && me.active && me.hintFingerprint == local.fingerprint &&
                      (local.flags & 4u) != 0 && !state.screenshotTestMode && !LocalPlayerHasPicked(state.session) &&
-                     HintSlotUsable(state, me.hintSlot);
+                     HintUsable(state, *hinted);
   if (!taken) return;
-  state.cueTarget = me.hintSlot;
+  state.cueTarget = *hinted;
   state.cueFromHint = true;
   state.cueSelectedAt = now;
   state.roomStatusLine = kHintReceivedStatus;

@@ -9,9 +9,9 @@
 namespace tovra {
 namespace {
 
-using testing::JoinRoom;
-using testing::LocalGame;
-using testing::Slot;
+using testing_support::JoinRoom;
+using testing_support::LocalGame;
+using testing_support::Slot;
 using testing_support::RecordingCommands;
 
 struct Point {
@@ -157,14 +157,14 @@ TEST(RoomTimerStep, AHintIsTakenOnlyWhenEverythingFits) {
     r.Step(r.c.now);
     EXPECT_EQ(r.state.lastHandledHintId, 77u) << c.name;
     if (c.taken) {
-      EXPECT_EQ(r.state.cueTarget, c.slot) << c.name;
+      EXPECT_EQ(r.state.cueTarget, CueTargetFromWire(c.slot)) << c.name;
       EXPECT_TRUE(r.state.cueFromHint) << c.name;
       EXPECT_EQ(r.state.cueSelectedAt, 10000u) << c.name;
       EXPECT_EQ(r.state.roomStatusLine, kHintReceivedStatus) << c.name;
       EXPECT_EQ(r.state.roomStatusHighlightUntil, 16000u) << c.name;
       EXPECT_EQ(r.c.host.Count("update-cue"), 1) << c.name;
     } else {
-      EXPECT_EQ(r.state.cueTarget, -1) << c.name;
+      EXPECT_EQ(r.state.cueTarget, CueTarget::None()) << c.name;
       EXPECT_FALSE(r.state.cueFromHint) << c.name;
       EXPECT_EQ(r.c.host.Count("update-cue"), 0) << c.name;
     }
@@ -178,19 +178,19 @@ TEST(RoomTimerStep, AHintIdIsConsideredOnce) {
   r.Me().hintFingerprint = fits + 1;  // the sender saw other candidates
   r.c.room.Publish();
   r.Step(10000);
-  EXPECT_EQ(r.state.cueTarget, -1);
+  EXPECT_EQ(r.state.cueTarget, CueTarget::None());
   r.Me().hintFingerprint = fits;  // now it would fit, but it is the same hint
   r.c.room.Publish();
   r.Step(10150);
-  EXPECT_EQ(r.state.cueTarget, -1);
+  EXPECT_EQ(r.state.cueTarget, CueTarget::None());
 
   r.Hint(6, 0);
   r.Step(10300);
-  EXPECT_EQ(r.state.cueTarget, 0);
-  r.state.cueTarget = -1;  // the user cleared it; the list still carries hint 6
+  EXPECT_EQ(r.state.cueTarget, CueTarget::Cell(0));
+  r.state.cueTarget = CueTarget::None();  // the user cleared it; the list still carries hint 6
   r.c.room.Publish();
   r.Step(10450);
-  EXPECT_EQ(r.state.cueTarget, -1);
+  EXPECT_EQ(r.state.cueTarget, CueTarget::None());
 }
 
 TEST(RoomTimerStep, AHintLastsOnlyWhilePairedActiveAndConnected) {
@@ -207,14 +207,14 @@ TEST(RoomTimerStep, AHintLastsOnlyWhilePairedActiveAndConnected) {
     Room r;
     r.Hint(8, 5);
     r.Step(10000);
-    ASSERT_EQ(r.state.cueTarget, 5) << e.name;
+    ASSERT_EQ(r.state.cueTarget, CueTarget::Cell(5)) << e.name;
     r.c.room.Publish();
     r.Step(10750);
-    EXPECT_EQ(r.state.cueTarget, 5) << e.name << ": still paired on the next exchange";
+    EXPECT_EQ(r.state.cueTarget, CueTarget::Cell(5)) << e.name << ": still paired on the next exchange";
     e.change(r);
     r.c.room.Publish();
     r.Step(11500);
-    EXPECT_EQ(r.state.cueTarget, -1) << e.name;
+    EXPECT_EQ(r.state.cueTarget, CueTarget::None()) << e.name;
     EXPECT_FALSE(r.state.cueFromHint) << e.name;
     EXPECT_EQ(r.c.host.Count("hide-cue"), 1) << e.name;
   }
@@ -224,17 +224,17 @@ TEST(RoomTimerStep, AHintLastsOnlyWhilePairedActiveAndConnected) {
   r.Me().pairedWith.clear();
   r.Hint(9, 0);
   r.Step(10000);
-  EXPECT_EQ(r.state.cueTarget, 0);
+  EXPECT_EQ(r.state.cueTarget, CueTarget::Cell(0));
   r.c.room.Publish();
   r.Step(10750);
-  EXPECT_EQ(r.state.cueTarget, -1);
+  EXPECT_EQ(r.state.cueTarget, CueTarget::None());
 
   // A cue the user chose is not the room's to clear.
   Room own;
   own.Me().pairedWith.clear();
-  own.state.cueTarget = 5;
+  own.state.cueTarget = CueTarget::Cell(5);
   own.Step(10000);
-  EXPECT_EQ(own.state.cueTarget, 5);
+  EXPECT_EQ(own.state.cueTarget, CueTarget::Cell(5));
 }
 
 TEST(HandleTeammateClick, HintsAndPairingInHitOrder) {
@@ -321,7 +321,7 @@ TEST(HandlePanelClick, TeammateRowsAndTheRoomMenuItem) {
   HandlePanelClick(r.state, r.c, cell.x, cell.y);
   ASSERT_EQ(r.c.room.actions.size(), 1u);
   EXPECT_EQ(r.c.room.actions[0].slot, 1);
-  EXPECT_EQ(r.state.cueTarget, -1) << "taken by the teammate's row";
+  EXPECT_EQ(r.state.cueTarget, CueTarget::None()) << "taken by the teammate's row";
 
   r.state.menuOpen = true;
   const Point item = Centre(ScaleRect(r.state, MenuItemLogical(6)));

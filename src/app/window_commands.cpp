@@ -1,8 +1,11 @@
 #include "app/window_commands.h"
 
+#include "app/panel_window_rules.h"
 #include "capture/apply_detection.h"
 #include "capture/game_capture.h"
 #include "detect/slot_detection.h"
+#include "panel/panel_layout.h"
+#include "state/state_rules.h"
 
 namespace tovra {
 namespace {
@@ -17,9 +20,21 @@ constexpr uint32_t kContextMenu = 0x007B;
 
 void MinimisePanel(AppState& state, PanelCommands& commands) {
   state.menuOpen = false;
-  commands.HideCue();
-  state.cueVisible = false;
+  HideCue(state, commands);
   commands.MinimiseMainWindow();
+}
+
+void PanelSized(AppState& state, PanelHost& host, bool minimised, int32_t clientWidth, int32_t clientHeight) {
+  if (minimised) {
+    HideCue(state, host);
+    return;
+  }
+  if (!state.userResizing) return;
+  const PanelScales s = ScalesForClientSize(clientWidth, clientHeight, PanelLogicalHeight(state), state.uiScale);
+  state.panelWidthScale = s.width;
+  state.panelHeightScale = s.height;
+  host.LayoutPanelControls();
+  host.Repaint();
 }
 
 void ShowPanel(AppState& state, PanelCommands& commands) {
@@ -36,8 +51,7 @@ void HandleHotkey(AppState& state, PanelCommands& commands, int32_t id) {
       if (state.calibrationStarting || commands.CalibrationOpen()) break;
       if (state.panelHiddenByHotkey) {
         commands.HideMainWindow();
-        commands.HideCue();
-        state.cueVisible = false;
+        HideCue(state, commands);
       } else {
         commands.ShowMainWindowNoActivate();
         commands.UpdateCueOverlay();

@@ -9,6 +9,11 @@ namespace tovra {
 // Closes the menu, drops the cue window and minimises the panel.
 void MinimisePanel(AppState& state, PanelCommands& commands);
 
+// The panel's client area became clientWidth x clientHeight, or it was
+// minimised: the cue leaves the game with the panel but keeps its target, and
+// a drag of the border turns the new size into the user's scales.
+void PanelSized(AppState& state, PanelHost& host, bool minimised, int32_t clientWidth, int32_t clientHeight);
+
 // From the tray: back from F8 hiding or minimising, in front, re-fitted.
 void ShowPanel(AppState& state, PanelCommands& commands);
 

@@ -11,6 +11,36 @@ namespace {
 
 using testing_support::RecordingCommands;
 
+TEST(PanelSized, MinimisingHidesTheCueAndADragSetsTheScales) {
+  struct Case {
+    const char* label;
+    bool minimised;
+    bool resizing;
+    int32_t width, height;
+    std::vector<std::string> calls;
+    double widthScale, heightScale;
+  };
+  const Case cases[] = {
+      {"minimised", true, false, 0, 0, {"hide-cue"}, 1.0, 1.0},
+      {"minimised mid-drag", true, true, 0, 0, {"hide-cue"}, 1.0, 1.0},
+      {"dragged to half size", false, true, 560, 325, {"layout-controls", "repaint"}, 0.55, 0.55},
+      {"sized by the system", false, false, 560, 325, {}, 1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    AppState state;
+    testing_support::RecordingHost host;
+    state.cueTarget = CueTarget::Cell(3);
+    state.cueVisible = true;
+    state.userResizing = c.resizing;
+    PanelSized(state, host, c.minimised, c.width, c.height);
+    EXPECT_EQ(host.calls, c.calls) << c.label;
+    EXPECT_EQ(state.cueVisible, !c.minimised) << c.label;
+    EXPECT_EQ(state.cueTarget, CueTarget::Cell(3)) << c.label << ": the panel's return brings the cue back";
+    EXPECT_DOUBLE_EQ(state.panelWidthScale, c.widthScale) << c.label;
+    EXPECT_DOUBLE_EQ(state.panelHeightScale, c.heightScale) << c.label;
+  }
+}
+
 TEST(HandleHotkey, F8HidesAndShowsWithTheCue) {
   AppState state;
   RecordingCommands c;

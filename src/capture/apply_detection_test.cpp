@@ -40,13 +40,13 @@ TEST(ApplyDetectionResult, CueSurvivesOnlyUnchangedCrops) {
   EXPECT_TRUE(state.statusIsLiveResult);
   EXPECT_EQ(state.candidateSignature.rfind(L"0:", 0), 0u);
   EXPECT_NE(state.candidateSignature.find(L";5:"), std::wstring::npos);
-  state.cueTarget = 5;
+  state.cueTarget = CueTarget::Cell(5);
   state.cueFromHint = true;
   ApplyDetectionResult(state, host, Slots({{0, 0xFF808080u}, {5, 0xFF404040u}}), L"实时截图");
-  EXPECT_EQ(state.cueTarget, 5) << "same crops: the cue stays";
+  EXPECT_EQ(state.cueTarget, CueTarget::Cell(5)) << "same crops: the cue stays";
   EXPECT_TRUE(state.cueFromHint);
   ApplyDetectionResult(state, host, Slots({{0, 0xFF808080u}, {5, 0xFFF0F0F0u}}), L"实时截图");
-  EXPECT_EQ(state.cueTarget, -1);
+  EXPECT_EQ(state.cueTarget, CueTarget::None());
   EXPECT_FALSE(state.cueFromHint);
   EXPECT_EQ(host.calls.back(), "update-cue");
   EXPECT_EQ(host.Count("refit"), 3);
@@ -64,7 +64,7 @@ TEST_F(ScreenshotMode, LoadsTrimsDetectsWithTheDefaultGrid) {
   const std::wstring path = WriteBytes("shot.png", tools::EncodePngRgb(tools::RenderGameScene(o, {&portrait})));
   AppState state;
   state.currentGrid = GridGeometry{0.1, 0.1, 0.05, 0.05, 0.04, 0.04};  // calibrated before
-  state.cueTarget = 3;
+  state.cueTarget = CueTarget::Cell(3);
   state.capturePaused = true;
   testing_support::RecordingHost host;
   LoadTestScreenshot(state, host, path);
@@ -77,7 +77,7 @@ TEST_F(ScreenshotMode, LoadsTrimsDetectsWithTheDefaultGrid) {
   EXPECT_EQ(state.currentDetection.slots[1].slot, 6);
   EXPECT_EQ(state.statusTitle, L"截图测试 · 截到 2 个英雄槽");
   EXPECT_FALSE(state.statusIsLiveResult);
-  EXPECT_EQ(state.cueTarget, -1);
+  EXPECT_EQ(state.cueTarget, CueTarget::None());
 
   // A file that does not decode keeps the mode and the candidates.
   LoadTestScreenshot(state, host, WriteBytes("notes.png", std::string("plain text")));

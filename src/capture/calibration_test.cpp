@@ -279,10 +279,10 @@ TEST(PaintCalibration, PictureBoxAndDragOutline) {
   state.dragStartY = 200;
   state.dragCurrentX = 100;
   state.dragCurrentY = 400;
-  testing::RecordingCanvas canvas;
+  testing_support::RecordingCanvas canvas;
   PaintCalibration(canvas, state);
   ASSERT_EQ(canvas.ops.size(), 5u);
-  EXPECT_EQ(canvas.ops[0].kind, testing::CanvasOp::kImage);
+  EXPECT_EQ(canvas.ops[0].kind, testing_support::CanvasOp::kImage);
   EXPECT_EQ(canvas.ops[0].rect, (PanelRect{0, 0, 1280, 720}));
   EXPECT_EQ(canvas.ops[1].rect, (PanelRect{20, 20, 900, 85}));
   EXPECT_EQ(canvas.ops[1].rgb, 0x161B1Bu);
@@ -290,7 +290,7 @@ TEST(PaintCalibration, PictureBoxAndDragOutline) {
   EXPECT_EQ(canvas.ops[2].rect, (PanelRect{35, 25, 885, 52}));
   EXPECT_EQ(canvas.ops[2].weight, kFontWeightSemibold);
   EXPECT_EQ(canvas.ops[3].rgb, 0xB5C1B9u);
-  EXPECT_EQ(canvas.ops[4].kind, testing::CanvasOp::kFrame);
+  EXPECT_EQ(canvas.ops[4].kind, testing_support::CanvasOp::kFrame);
   EXPECT_EQ(canvas.ops[4].rect, (PanelRect{100, 200, 300, 400}));
   EXPECT_EQ(canvas.ops[4].rgb, 0x9BD7ADu);
   EXPECT_EQ(canvas.ops[4].size, 2);

@@ -6,25 +6,11 @@
 
 namespace tovra {
 
-int32_t CueCell(int32_t cueTarget) {
-  if (cueTarget >= 0 && cueTarget <= 7) return cueTarget;
-  switch (cueTarget) {
-    case -4:
-      return 8;
-    case -2:
-      return 9;
-    case -3:
-      return 10;
-    default:
-      return -1;
-  }
-}
-
 namespace {
 
 // The reasons to hide the cue that need no question to the desktop.
 bool CueRuledOutByState(const AppState& state) {
-  return LocalPlayerHasPicked(state.session) || state.cueTarget == -1 || state.screenshotTestMode ||
+  return LocalPlayerHasPicked(state.session) || state.cueTarget.IsNone() || state.screenshotTestMode ||
          state.capturePaused || state.panelHiddenByHotkey;
 }
 
@@ -85,10 +71,10 @@ void UpdateCueOverlay(AppState& state, CueWindow& cue, WindowSystem& windows) {
   state.cueVisible = false;
 }
 
-CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale) {
+CuePen CuePenFor(int32_t tickCounter, CueTarget cueTarget, double uiScale) {
   const uint32_t b =
       tickCounter <= 3 ? static_cast<uint32_t>(255 - 28 * tickCounter) : static_cast<uint32_t>(28 * tickCounter + 31);
-  const uint32_t rgb = cueTarget >= 0 ? (55u << 16) | (b << 8) | 90u : (b << 16) | (((192 * b) / 256) << 8) | 45u;
+  const uint32_t rgb = cueTarget.IsCell() ? (55u << 16) | (b << 8) | 90u : (b << 16) | (((192 * b) / 256) << 8) | 45u;
   return CuePen{rgb, static_cast<int32_t>(std::lround(3 * uiScale))};
 }
 

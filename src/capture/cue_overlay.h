@@ -26,10 +26,6 @@ struct CuePlacement {
   int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
-// The command-card cell a cue target marks: 0-7, 8 (random), 9 (reroll),
-// 10 (skin); -1 for no cell.
-int32_t CueCell(int32_t cueTarget);
-
 // Where the cue's frame lies on the screen: the margin of round(7 x uiScale)
 // pixels around the marked cell, between `outer` and `cell`.
 struct CueRing {
@@ -68,6 +64,6 @@ CueWindowFacts GatherCueFacts(const AppState& state, CueWindow& cue, WindowSyste
 void UpdateCueOverlay(AppState& state, CueWindow& cue, WindowSystem& windows);
 
 // The pulsing frame: green family for a candidate, orange for a button.
-CuePen CuePenFor(int32_t tickCounter, int32_t cueTarget, double uiScale);
+CuePen CuePenFor(int32_t tickCounter, CueTarget cueTarget, double uiScale);
 
 }  // namespace tovra

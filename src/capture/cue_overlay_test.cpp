@@ -13,7 +13,7 @@ CueWindowFacts LiveGame() {
   return f;
 }
 
-AppState Live(int32_t target) {
+AppState Live(CueTarget target) {
   AppState s;
   s.cueTarget = target;
   s.statusIsLiveResult = true;
@@ -21,7 +21,7 @@ AppState Live(int32_t target) {
 }
 
 TEST(DecideCue, FramesTheCellWithAMargin) {
-  const CuePlacement p = DecideCue(Live(5), LiveGame());
+  const CuePlacement p = DecideCue(Live(CueTarget::Cell(5)), LiveGame());
   ASSERT_TRUE(p.show);
   EXPECT_EQ(p.x, 1581);
   EXPECT_EQ(p.y, 915);
@@ -30,8 +30,8 @@ TEST(DecideCue, FramesTheCellWithAMargin) {
   CueWindowFacts moved = LiveGame();
   moved.clientLeft = 100;
   moved.clientTop = 50;
-  EXPECT_EQ(DecideCue(Live(5), moved).x, 1681) << "follows the game's client area";
-  const CuePlacement reroll = DecideCue(Live(-2), LiveGame());
+  EXPECT_EQ(DecideCue(Live(CueTarget::Cell(5)), moved).x, 1681) << "follows the game's client area";
+  const CuePlacement reroll = DecideCue(Live(CueTarget::Reroll()), LiveGame());
   const CellRectangle cell9 = CellRect(1920, 1080, 9, kDefaultGrid);
   EXPECT_EQ(reroll.x, cell9.left - 7);
   EXPECT_EQ(reroll.y, cell9.top - 7);
@@ -43,8 +43,7 @@ TEST(DecideCue, EveryConditionThatHidesIt) {
     std::function<void(AppState&, CueWindowFacts&)> change;
   };
   const Case cases[] = {
-      {"no target", [](AppState& s, CueWindowFacts&) { s.cueTarget = -1; }},
-      {"unknown target", [](AppState& s, CueWindowFacts&) { s.cueTarget = -5; }},
+      {"no target", [](AppState& s, CueWindowFacts&) { s.cueTarget = CueTarget::None(); }},
       {"screenshot test mode", [](AppState& s, CueWindowFacts&) { s.screenshotTestMode = true; }},
       {"capture paused", [](AppState& s, CueWindowFacts&) { s.capturePaused = true; }},
       {"hidden by F8", [](AppState& s, CueWindowFacts&) { s.panelHiddenByHotkey = true; }},
@@ -62,12 +61,12 @@ TEST(DecideCue, EveryConditionThatHidesIt) {
        }},
   };
   for (const Case& c : cases) {
-    AppState s = Live(5);
+    AppState s = Live(CueTarget::Cell(5));
     CueWindowFacts f = LiveGame();
     c.change(s, f);
     EXPECT_FALSE(DecideCue(s, f).show) << c.label;
   }
-  AppState hinted = Live(5);
+  AppState hinted = Live(CueTarget::Cell(5));
   hinted.cueFromHint = true;
   CueWindowFacts minimised = LiveGame();
   minimised.mainMinimised = true;
@@ -77,15 +76,12 @@ TEST(DecideCue, EveryConditionThatHidesIt) {
 TEST(CuePenFor, PulseAndColourFamilies) {
   const uint32_t expected[] = {255, 227, 199, 171, 143, 171, 199, 227};
   for (int tick = 0; tick < 8; ++tick) {
-    EXPECT_EQ(CuePenFor(tick, 3, 1.0).rgb, (55u << 16) | (expected[tick] << 8) | 90u) << tick;
+    EXPECT_EQ(CuePenFor(tick, CueTarget::Cell(3), 1.0).rgb, (55u << 16) | (expected[tick] << 8) | 90u) << tick;
   }
-  EXPECT_EQ(CuePenFor(0, -2, 1.0).rgb, 0xFFBF2Du) << "(255, 191, 45)";
-  EXPECT_EQ(CuePenFor(4, -3, 1.0).rgb, (143u << 16) | ((192u * 143 / 256) << 8) | 45u);
-  EXPECT_EQ(CuePenFor(0, 0, 1.0).width, 3);
-  EXPECT_EQ(CuePenFor(0, 0, 1.5).width, 5);
-  EXPECT_EQ(CueCell(-4), 8);
-  EXPECT_EQ(CueCell(-3), 10);
-  EXPECT_EQ(CueCell(8), -1);
+  EXPECT_EQ(CuePenFor(0, CueTarget::Reroll(), 1.0).rgb, 0xFFBF2Du) << "(255, 191, 45)";
+  EXPECT_EQ(CuePenFor(4, CueTarget::Skin(), 1.0).rgb, (143u << 16) | ((192u * 143 / 256) << 8) | 45u);
+  EXPECT_EQ(CuePenFor(0, CueTarget::Cell(0), 1.0).width, 3);
+  EXPECT_EQ(CuePenFor(0, CueTarget::Cell(0), 1.5).width, 5);
 }
 
 }  // namespace

@@ -52,11 +52,6 @@ void BlankCueRing(PixelImage& image, const ScreenRect& area, const CueRing& ring
 
 }  // namespace
 
-void HideCue(AppState& state, PanelHost& host) {
-  host.HideCue();
-  state.cueVisible = false;
-}
-
 bool IsGameWindowTitle(const std::wstring& title) {
   const std::wstring lower = LowerAscii(title.substr(0, 255));
   return lower.find(L"warcraft iii") != std::wstring::npos || lower.find(L"魔兽争霸 iii") != std::wstring::npos ||
@@ -129,7 +124,7 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     state.panelPlacedByUser = false;
     state.candidateSignature.clear();
     state.currentDetection.slots.clear();
-    state.cueTarget = -1;
+    state.cueTarget = CueTarget::None();
     state.gameInFront = false;
     host.RefitPanel();
   }
@@ -208,7 +203,7 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
   if (result.slots.empty()) {
     HideCue(state, host);
     state.currentDetection.slots.clear();
-    state.cueTarget = -1;
+    state.cueTarget = CueTarget::None();
     host.RefitPanel();
     SetStatus(state, host, L"没有检测到候选头像", L"确认选中能量环；空槽会保留原位置。", false);
     return;

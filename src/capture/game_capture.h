@@ -39,7 +39,4 @@ ScreenRect CaptureArea(const ScreenRect& client, const GridGeometry& grid);
 // One capture step of the main tick (force: F9, resume, leaving test mode).
 void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool force);
 
-// Takes the cue window off the screen; the next cue update may bring it back.
-void HideCue(AppState& state, PanelHost& host);
-
 }  // namespace tovra

@@ -253,7 +253,7 @@ TEST(CaptureTick, RefusalsInOrderWithTheirStatus) {
     rig.Tick();
     rig.Tick();
     ASSERT_EQ(rig.Slots().size(), 4u) << c.label;
-    rig.state.cueTarget = 1;
+    rig.state.cueTarget = CueTarget::Cell(1);
     rig.state.cueVisible = true;
     c.arrange(rig);
     rig.Tick();
@@ -269,20 +269,20 @@ TEST(CaptureTick, HidingTheCueOnRefusal) {
     const char* label;
     std::function<void(LiveRig&)> arrange;
     bool hidden;
-    int32_t cueTarget;
+    CueTarget cueTarget;
   };
   const Case cases[] = {
-      {"minimised", [](LiveRig& r) { r.desk.Find(7)->minimised = true; }, true, 1},
-      {"background", [](LiveRig& r) { r.desk.foreground = 0; }, true, 1},
-      {"capture fails keeps the cue", [](LiveRig& r) { r.desk.captureFails = true; }, false, 1},
-      {"new window", [](LiveRig& r) { r.desk.Find(7)->id = 8, r.desk.foreground = 8; }, true, -1},
-      {"no portraits", [](LiveRig& r) { r.Show({}); }, true, -1},
+      {"minimised", [](LiveRig& r) { r.desk.Find(7)->minimised = true; }, true, CueTarget::Cell(1)},
+      {"background", [](LiveRig& r) { r.desk.foreground = 0; }, true, CueTarget::Cell(1)},
+      {"capture fails keeps the cue", [](LiveRig& r) { r.desk.captureFails = true; }, false, CueTarget::Cell(1)},
+      {"new window", [](LiveRig& r) { r.desk.Find(7)->id = 8, r.desk.foreground = 8; }, true, CueTarget::None()},
+      {"no portraits", [](LiveRig& r) { r.Show({}); }, true, CueTarget::None()},
   };
   for (const Case& c : cases) {
     LiveRig rig;
     rig.Tick();
     rig.Tick();
-    rig.state.cueTarget = 1;
+    rig.state.cueTarget = CueTarget::Cell(1);
     rig.state.cueVisible = true;
     c.arrange(rig);
     rig.host.calls.clear();
@@ -369,7 +369,7 @@ struct CueOnScreen {
   explicit CueOnScreen(int32_t target) {
     rig.Tick();
     rig.Tick();
-    rig.state.cueTarget = target;
+    rig.state.cueTarget = CueTarget::Cell(target);
     rig.state.cueVisible = true;
     ring = *CueRingOnScreen(rig.state, {0, 0, 1920, 1080});
     clean = rig.desk.screen;
@@ -410,13 +410,13 @@ TEST(CaptureTick, OurOwnCueReachingIntoANeighbourDoesNotDropItself) {
   ASSERT_EQ(cue.rig.Slots(), (std::vector<int32_t>{0, 1, 2, 5}));
   ASSERT_GT(cue.ring.outer.bottom - 1, CellRect(1920, 1080, 5, kDefaultGrid).top) << "the frame reaches cell 5";
   EXPECT_EQ(cue.DetectionsWhilePulsing(25), (std::vector<int>{2, 21}));
-  EXPECT_EQ(cue.rig.state.cueTarget, 1) << "unchanged candidates keep the cue";
+  EXPECT_EQ(cue.rig.state.cueTarget, CueTarget::Cell(1)) << "unchanged candidates keep the cue";
   EXPECT_EQ(cue.rig.Slots(), (std::vector<int32_t>{0, 1, 2, 5}));
 
   cue.rig.Show({0, 1, 3, 5});
   cue.clean = cue.rig.desk.screen;
   cue.DetectionsWhilePulsing(2);
-  EXPECT_EQ(cue.rig.state.cueTarget, -1) << "new candidates still drop it";
+  EXPECT_EQ(cue.rig.state.cueTarget, CueTarget::None()) << "new candidates still drop it";
 }
 
 TEST(CaptureTick, OurOwnPulsingCueIsNotAChangingPicture) {
@@ -427,7 +427,7 @@ TEST(CaptureTick, OurOwnPulsingCueIsNotAChangingPicture) {
   ASSERT_GE(sampled, 0) << "no cue position whose frame the picture hash sees";
   CueOnScreen cue(sampled);
   EXPECT_EQ(cue.DetectionsWhilePulsing(25), (std::vector<int>{2, 21})) << "cue on cell " << sampled;
-  EXPECT_EQ(cue.rig.state.cueTarget, sampled);
+  EXPECT_EQ(cue.rig.state.cueTarget, CueTarget::Cell(sampled));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(Win32WindowSystem, PanelQueriesAndMove) {
 TEST(Win32CueWindow, ClickThroughAndShownWhereAsked) {
   Win32CueWindow::RegisterWindowClass(GetModuleHandleW(nullptr), nullptr);
   AppState state;
-  state.cueTarget = 2;
+  state.cueTarget = CueTarget::Cell(2);
   Win32CueWindow cue(GetModuleHandleW(nullptr), state);
   const HWND window = FindWindowW(L"TovraHeroCue", L"游戏内操作提示");
   ASSERT_NE(window, nullptr);

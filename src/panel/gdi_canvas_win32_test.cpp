@@ -51,8 +51,8 @@ class Surface {
 };
 
 TEST(GdiCanvas, PaintsThePanelAsRecorded) {
-  AppState state = testing::LocalGame();
-  state.currentDetection.slots = {testing::Slot(0, 0xFF336699)};
+  AppState state = testing_support::LocalGame();
+  state.currentDetection.slots = {testing_support::Slot(0, 0xFF336699)};
   state.session.players[0].heroId = 0x5A393939;  // row 0 picked: dimmed
   Surface surface(1120, 650);
   GdiCanvas canvas(surface.Dc());
@@ -73,13 +73,13 @@ TEST(GdiCanvas, PaintsThePanelAsRecorded) {
 // asked to pair) is dimmed: no pixel of its frame may stay coloured, and
 // nothing may spill over the band's edges.
 TEST(GdiCanvas, DimmedPairedRowKeepsNoColouredOutline) {
-  AppState state = testing::LocalGame();
-  testing::JoinRoom(state);
+  AppState state = testing_support::LocalGame();
+  testing_support::JoinRoom(state);
   state.roomSnapshot.members[0].pairedWith = "m101";
-  state.roomSnapshot.members[0].pairState = 1;
+  state.roomSnapshot.members[0].pairState = PairState::kPaired;
   state.roomSnapshot.members[1].pairedWith = "me";
-  state.roomSnapshot.members[1].pairState = 1;
-  state.roomSnapshot.members[2].pairState = 2;
+  state.roomSnapshot.members[1].pairState = PairState::kPaired;
+  state.roomSnapshot.members[2].pairState = PairState::kRequested;
   Surface surface(1120, 650);
   GdiCanvas canvas(surface.Dc());
   PanelPaintCache cache;

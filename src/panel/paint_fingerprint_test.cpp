@@ -10,9 +10,9 @@
 namespace tovra {
 namespace {
 
-using testing::JoinRoom;
-using testing::LocalGame;
-using testing::Slot;
+using testing_support::JoinRoom;
+using testing_support::LocalGame;
+using testing_support::Slot;
 
 constexpr uint64_t kNow = 100000;
 constexpr PanelSurface kSurface{1120, 714, true, true};
@@ -81,7 +81,7 @@ TEST(PanelPaintFingerprint, TheSameFaceLaterGivesTheSameNumber) {
 
 TEST(PanelPaintFingerprint, AMovingColourBarIsAChange) {
   AppState state = Typical();
-  state.cueTarget = 5;
+  state.cueTarget = CueTarget::Cell(5);
   state.cueSelectedAt = kNow;
   EXPECT_NE(Fingerprint(state, kNow + 400), Fingerprint(state, kNow + 800));
 }
@@ -92,18 +92,18 @@ TEST(PanelPaintFingerprint, PaintsTheSameCallsAsPaintPanel) {
   AppState state = Typical();
   state.roomSnapshot.members[1].active = false;         // a dimmed row
   const PanelSurface surface{1120, 714, false, false};  // drawn check boxes
-  testing::RecordingCanvas direct, through;
+  testing_support::RecordingCanvas direct, through;
   PanelPaintCache cache;
   PaintPanel(direct, state, kNow, surface, cache);
   PanelPaintFingerprint(state, kNow, surface, cache, &through);
   for (const auto kind :
-       {testing::CanvasOp::kFill, testing::CanvasOp::kFrame, testing::CanvasOp::kText, testing::CanvasOp::kImage,
-        testing::CanvasOp::kLogo, testing::CanvasOp::kDim, testing::CanvasOp::kCheckbox}) {
+       {testing_support::CanvasOp::kFill, testing_support::CanvasOp::kFrame, testing_support::CanvasOp::kText, testing_support::CanvasOp::kImage,
+        testing_support::CanvasOp::kLogo, testing_support::CanvasOp::kDim, testing_support::CanvasOp::kCheckbox}) {
     EXPECT_GT(direct.Count(kind), 0) << "the fixture paints every kind of call: " << kind;
   }
   ASSERT_EQ(through.ops.size(), direct.ops.size());
   for (size_t i = 0; i < direct.ops.size(); ++i) {
-    const testing::CanvasOp &a = direct.ops[i], &b = through.ops[i];
+    const testing_support::CanvasOp &a = direct.ops[i], &b = through.ops[i];
     EXPECT_TRUE(a.kind == b.kind && a.rect == b.rect && a.rgb == b.rgb && a.size == b.size && a.weight == b.weight &&
                 a.flags == b.flags && a.text == b.text && a.imageWidth == b.imageWidth &&
                 a.imageHeight == b.imageHeight && a.firstPixel == b.firstPixel && a.clip == b.clip &&

@@ -51,7 +51,7 @@ void DrawCoveringImage(PanelCanvas& canvas, const uint32_t* pixels, int32_t widt
 }
 
 void DrawCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect, const uint32_t* pixels, int32_t width,
-              int32_t height, bool highlighted, int32_t glyphStyle) {
+              int32_t height, bool highlighted, EmptyCellGlyph glyph) {
   canvas.Fill(rect, highlighted ? kColourCellFillHighlight : kColourCellFill);
   DrawFrameRect(canvas, state, rect, highlighted ? kColourConnected : kColourCellFrame, highlighted ? 2 : 1);
   if (pixels != nullptr && width > 0 && height > 0) {
@@ -59,7 +59,7 @@ void DrawCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect,
     DrawCoveringImage(canvas, pixels, width, height, Shrink(rect, inset));
     return;
   }
-  if (glyphStyle == 1) {
+  if (glyph == EmptyCellGlyph::kQuestionMark) {
     DrawPanelText(canvas, state, L"?", rect, 26, kColourDimText, false, kTextCentred);
   } else {
     DrawPanelText(canvas, state, L"\u2014", rect, 19, kColourDimText, false, kTextCentred);
@@ -109,12 +109,12 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
   const bool hasPlayer = player.userId != 0;
   const bool picked = HasPickedHero(player);
   const RoomMember* member = RoomMemberForRow(state, r);
-  const bool pairedBand = member != nullptr && member->pairState != 0 && connected;
+  const bool pairedBand = member != nullptr && member->pairState != PairState::kNone && connected;
   const PanelRect band = ScaleRect(state, RowBandLogical(state, r));
 
   // 1-2: band and colour strip.
   uint32_t bandColour = kColourCellFill;
-  if (pairedBand) bandColour = member->pairState == 1 ? kColourPairBand1 : kColourPairBandOther;
+  if (pairedBand) bandColour = member->pairState == PairState::kPaired ? kColourPairBand1 : kColourPairBandOther;
   canvas.Fill(band, bandColour);
   const uint32_t colour = PlayerColour(player.color);
   if (player.color >= 0) canvas.Fill(ScaleRect(state, RowStripLogical(state, r)), colour);
@@ -135,17 +135,17 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
   // 5-6: the three choice buttons; only the local row highlights the cue.
   const bool mayHighlight = isLocal && !picked;
   DrawImageCell(canvas, state, ButtonRect(state, r, 0), static_cast<const PixelImage*>(nullptr),
-                mayHighlight && state.cueTarget == -4, 1);
+                mayHighlight && state.cueTarget == CueTarget::Random(), EmptyCellGlyph::kQuestionMark);
   const struct {
     int32_t k;
     const wchar_t* code;
-    int32_t target;
-  } choices[] = {{1, L"anchor_reroll", -2}, {2, L"anchor_skin", -3}};
+    CueTarget target;
+  } choices[] = {{1, L"anchor_reroll", CueTarget::Reroll()}, {2, L"anchor_skin", CueTarget::Skin()}};
   for (const auto& choice : choices) {
     if (!ButtonVisible(state, r, choice.k)) continue;
     const HeroCatalogEntry* entry = Anchor(state, choice.code);
     DrawImageCell(canvas, state, ButtonRect(state, r, choice.k), entry != nullptr ? &entry->portrait : nullptr,
-                  mayHighlight && state.cueTarget == choice.target, 1);
+                  mayHighlight && state.cueTarget == choice.target, EmptyCellGlyph::kQuestionMark);
   }
 
   // 7: candidates or a message.
@@ -158,7 +158,7 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
     for (const SlotImage& slot : slots) {
       const PanelRect cell = CandidateRect(state, r, slot.slot);
       if (cell == PanelRect{}) continue;
-      DrawImageCell(canvas, state, cell, &slot, slot.slot == state.cueTarget, 0);
+      DrawImageCell(canvas, state, cell, &slot, slot.slot == state.cueTarget.cell(), EmptyCellGlyph::kDash);
     }
     if (slots.empty()) {
       DrawPanelText(canvas, state, state.screenshotTestMode ? L"截图中没有候选英雄" : L"等待本机选人界面截图", message,
@@ -168,7 +168,7 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
     for (const SlotImage& slot : *remote) {
       const PanelRect cell = CandidateRect(state, r, slot.slot);
       if (cell == PanelRect{}) continue;
-      DrawImageCell(canvas, state, cell, &slot, false, 0);
+      DrawImageCell(canvas, state, cell, &slot, false, EmptyCellGlyph::kDash);
     }
     if (remote->empty()) {
       DrawPanelText(canvas, state, L"等待队友进入选人界面", message, 11, kColourDimText, false, kTextLine);
@@ -180,7 +180,8 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
 
   // 8: the pairing frame, inside the band so that dimming the band greys all of it.
   if (pairedBand) {
-    canvas.InnerFrame(band, member->pairState == 1 ? kColourPairFrame1 : kColourPairFrameOther, ScaleSize(state, 2));
+    canvas.InnerFrame(band, member->pairState == PairState::kPaired ? kColourPairFrame1 : kColourPairFrameOther,
+                      ScaleSize(state, 2));
   }
 
   // 9: dim what cannot be acted on.
@@ -239,17 +240,17 @@ void DrawFrameRect(PanelCanvas& canvas, const AppState& state, const PanelRect& 
 }
 
 void DrawImageCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect, const SlotImage* image,
-                   bool highlighted, int32_t glyphStyle) {
+                   bool highlighted, EmptyCellGlyph glyph) {
   const bool usable = image != nullptr && ImageUsable(*image);
   DrawCell(canvas, state, rect, usable ? image->pixels.data() : nullptr, usable ? image->width : 0,
-           usable ? image->height : 0, highlighted, glyphStyle);
+           usable ? image->height : 0, highlighted, glyph);
 }
 
 void DrawImageCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect, const PixelImage* image,
-                   bool highlighted, int32_t glyphStyle) {
+                   bool highlighted, EmptyCellGlyph glyph) {
   const bool usable = image != nullptr && image->IsValid();
   DrawCell(canvas, state, rect, usable ? image->pixels.data() : nullptr, usable ? image->width : 0,
-           usable ? image->height : 0, highlighted, glyphStyle);
+           usable ? image->height : 0, highlighted, glyph);
 }
 
 void PaintTeamLineup(PanelCanvas& canvas, AppState& state, uint64_t now, int32_t team, int32_t top) {
@@ -264,9 +265,9 @@ void PaintTeamLineup(PanelCanvas& canvas, AppState& state, uint64_t now, int32_t
     const SlotImage* focused = FocusedCandidateFor(state, player);
     const PanelRect cell = ScaleRect(state, LineupPortraitLogical(team, g));
     if (focused != nullptr) {
-      DrawImageCell(canvas, state, cell, focused, false, 0);
+      DrawImageCell(canvas, state, cell, focused, false, EmptyCellGlyph::kDash);
     } else if (portrait != nullptr && portrait->IsValid()) {
-      DrawImageCell(canvas, state, cell, portrait, false, 0);
+      DrawImageCell(canvas, state, cell, portrait, false, EmptyCellGlyph::kDash);
     } else {
       canvas.Fill(cell, kColourCellFill);
       DrawFrameRect(canvas, state, cell, kColourCellFrame, 1);

@@ -54,12 +54,14 @@ std::wstring RightStatusText(const AppState& state, uint64_t now, uint32_t* colo
 
 void PaintTeamLineup(PanelCanvas& canvas, AppState& state, uint64_t now, int32_t team, int32_t top);
 
-// Glyph style: 0 an em dash, 1 a question mark, drawn when there is no image.
+// What a cell shows when it has no image: a dash where a candidate is
+// missing, a question mark on a command-card button without its picture.
+enum class EmptyCellGlyph { kDash, kQuestionMark };
 // image may be nullptr; an image without pixels counts as none.
 void DrawImageCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect, const SlotImage* image,
-                   bool highlighted, int32_t glyphStyle);
+                   bool highlighted, EmptyCellGlyph glyph);
 void DrawImageCell(PanelCanvas& canvas, const AppState& state, const PanelRect& rect, const PixelImage* image,
-                   bool highlighted, int32_t glyphStyle);
+                   bool highlighted, EmptyCellGlyph glyph);
 // size is in logical points, scaled here.
 void DrawPanelText(PanelCanvas& canvas, const AppState& state, const std::wstring& text, const PanelRect& rect,
                    double size, uint32_t rgb, bool bold, uint32_t flags);

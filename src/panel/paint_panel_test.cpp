@@ -10,12 +10,12 @@
 namespace tovra {
 namespace {
 
-using testing::CanvasOp;
-using testing::JoinRoom;
-using testing::LocalGame;
-using testing::Player;
-using testing::RecordingCanvas;
-using testing::Slot;
+using testing_support::CanvasOp;
+using testing_support::JoinRoom;
+using testing_support::LocalGame;
+using testing_support::Player;
+using testing_support::RecordingCanvas;
+using testing_support::Slot;
 
 constexpr uint64_t kNow = 100000;
 
@@ -171,7 +171,7 @@ TEST(PaintPanel, NamesAreDrawnWithoutControlOrDirectionCharacters) {
 TEST(PaintPanel, LocalRowCandidatesCueHighlightAndSecondLine) {
   AppState state = LocalGame();
   state.currentDetection.slots = {Slot(0), Slot(5)};
-  state.cueTarget = 5;
+  state.cueTarget = CueTarget::Cell(5);
   const RecordingCanvas c = Paint(state, {1120, 714});
   const PanelRect slot5{784, 272, 848, 336};  // row 1, second line
   const int fill = FindAt(c, CanvasOp::kFill, slot5);
@@ -192,20 +192,21 @@ TEST(DrawImageCell, CoversTheInnerAreaAndCutsOverflowEvenly) {
   AppState state;
   RecordingCanvas c;
   const SlotImage wide = Slot(0, 0xFF010203, 64, 32);
-  DrawImageCell(c, state, PanelRect{100, 100, 164, 164}, &wide, false, 0);
+  DrawImageCell(c, state, PanelRect{100, 100, 164, 164}, &wide, false, EmptyCellGlyph::kDash);
   ASSERT_EQ(c.ops.size(), 3u);
   EXPECT_EQ(c.ops[2].rect, (PanelRect{70, 101, 194, 163})) << "124 x 62, 31 cut from each side";
   EXPECT_EQ(c.ops[2].clip, (PanelRect{101, 101, 163, 163}));
 
   c.ops.clear();
   state.uiScale = 2.0;
-  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false, 1);
+  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false,
+                EmptyCellGlyph::kQuestionMark);
   ASSERT_EQ(c.ops.size(), 3u);
   EXPECT_EQ(c.ops[1].size, 2) << "1-unit frame at scale 2";
   EXPECT_EQ(c.ops[2].text, L"?");
   EXPECT_EQ(c.ops[2].size, 52);
   c.ops.clear();
-  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false, 0);
+  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false, EmptyCellGlyph::kDash);
   EXPECT_EQ(c.ops[2].text, L"\u2014");
   EXPECT_EQ(c.ops[2].size, 38);
 }
@@ -254,9 +255,9 @@ TEST(PaintPanel, RoomConnectedShowsTeammatesAndPairedBands) {
   state.decodedCandidates["m101"] = {Slot(2, 0xFF445566)};
   state.decodedCandidates["m102"] = {};
   state.roomSnapshot.members[0].pairedWith = "m101";
-  state.roomSnapshot.members[0].pairState = 2;
+  state.roomSnapshot.members[0].pairState = PairState::kRequested;
   state.roomSnapshot.members[1].pairedWith = "me";
-  state.roomSnapshot.members[1].pairState = 1;
+  state.roomSnapshot.members[1].pairState = PairState::kPaired;
   const RecordingCanvas c = Paint(state);
 
   EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, 0x9BD7ADu);
@@ -293,7 +294,7 @@ TEST(PaintPanel, RoomDisconnectedDimsMembersAndShowsTheStatus) {
   JoinRoom(state);
   state.roomSnapshot.connected = false;
   state.roomSnapshot.statusText = "连接中断，正在重试";
-  state.roomSnapshot.members[1].pairState = 1;
+  state.roomSnapshot.members[1].pairState = PairState::kPaired;
   const RecordingCanvas c = Paint(state);
   EXPECT_EQ(c.Text(L"房间 ABCD1234")->rgb, 0xB5C1B9u);
   ASSERT_NE(c.Text(L"连接中断，正在重试"), nullptr);
@@ -352,7 +353,7 @@ TEST(PaintTeamLineup, ColourBarGrowsOverTheCueCycle) {
   for (const Case& k : cases) {
     AppState state = LocalGame();
     state.currentDetection.slots = {Slot(3)};
-    state.cueTarget = 3;
+    state.cueTarget = CueTarget::Cell(3);
     state.cueSelectedAt = 5000;
     state.animationsEnabled = k.animations;
     RecordingCanvas c;

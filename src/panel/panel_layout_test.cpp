@@ -7,10 +7,10 @@
 namespace tovra {
 namespace {
 
-using testing::JoinRoom;
-using testing::LocalGame;
-using testing::Player;
-using testing::Slot;
+using testing_support::JoinRoom;
+using testing_support::LocalGame;
+using testing_support::Player;
+using testing_support::Slot;
 
 TEST(PanelScale, EachEdgeRoundedHalfAwayFromZeroOnItsOwn) {
   AppState state;

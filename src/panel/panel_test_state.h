@@ -6,7 +6,7 @@
 #include "state/app_state.h"
 #include "room/room_types.h"
 
-namespace tovra::testing {
+namespace tovra::testing_support {
 
 inline SessionPlayer Player(uint64_t userId, int32_t slot, int32_t team, std::wstring name, uint64_t heroId = 0) {
   SessionPlayer p;
@@ -61,4 +61,4 @@ inline void JoinRoom(AppState& state) {
   state.roomSnapshot.members = {Member("me", 100, 2, 0), Member("m101", 101, 1, 0), Member("m102", 102, 3, 0)};
 }
 
-}  // namespace tovra::testing
+}  // namespace tovra::testing_support

@@ -6,7 +6,7 @@
 
 #include "panel/panel_canvas.h"
 
-namespace tovra::testing {
+namespace tovra::testing_support {
 
 struct CanvasOp {
   enum Kind { kFill, kFrame, kText, kImage, kLogo, kDim, kCheckbox } kind = kFill;
@@ -106,4 +106,4 @@ class RecordingCanvas : public PanelCanvas {
   }
 };
 
-}  // namespace tovra::testing
+}  // namespace tovra::testing_support

@@ -80,19 +80,20 @@ const RoomMember* LocalRoomMember(const AppState& state) {
 const SlotImage* FocusedCandidateFor(const AppState& state, const SessionPlayer& player) {
   if (player.userId == 0 || HasPickedHero(player) || state.session.ended) return nullptr;
   if (player.userId == state.session.localUserId) {
-    if (state.cueTarget < 0 || state.cueTarget > 7) return nullptr;
+    if (!state.cueTarget.IsCell()) return nullptr;
     for (const SlotImage& slot : state.currentDetection.slots) {
-      if (slot.slot == state.cueTarget) return &slot;
+      if (slot.slot == state.cueTarget.cell()) return &slot;
     }
     return nullptr;
   }
   const RoomMember* m = RoomMemberForPlayer(state, player.userId);
   if (m == nullptr || !state.roomSnapshot.connected || !m->active) return nullptr;
-  if (m->state.focusSlot < 0 || m->state.focusSlot > 7) return nullptr;
+  const std::optional<CueTarget> focus = CueTargetFromWire(m->state.focusSlot);
+  if (!focus || !focus->IsCell()) return nullptr;
   const auto it = state.decodedCandidates.find(m->memberId);
   if (it == state.decodedCandidates.end()) return nullptr;
   for (const SlotImage& slot : it->second) {
-    if (slot.slot == m->state.focusSlot) return &slot;
+    if (slot.slot == focus->cell()) return &slot;
   }
   return nullptr;
 }

@@ -8,9 +8,9 @@
 namespace tovra {
 namespace {
 
-using testing::JoinRoom;
-using testing::LocalGame;
-using testing::Slot;
+using testing_support::JoinRoom;
+using testing_support::LocalGame;
+using testing_support::Slot;
 
 CandidateImage Filled(uint16_t value, size_t bytes = 8192) {
   CandidateImage c;
@@ -100,10 +100,10 @@ TEST(FocusedCandidateFor, LocalCueAndTeammateFocus) {
   const SessionPlayer& local = lineup[1];
 
   EXPECT_EQ(FocusedCandidateFor(state, local), nullptr) << "no cue";
-  state.cueTarget = 2;
+  state.cueTarget = CueTarget::Cell(2);
   ASSERT_NE(FocusedCandidateFor(state, local), nullptr);
   EXPECT_EQ(FocusedCandidateFor(state, local)->pixels[0], 0xFF000002u);
-  state.cueTarget = -2;
+  state.cueTarget = CueTarget::Reroll();
   EXPECT_EQ(FocusedCandidateFor(state, local), nullptr) << "a choice, not a cell";
 
   state.roomSnapshot.members[1].state.focusSlot = 5;

@@ -101,7 +101,7 @@ MemberState BuildLocalState(const LocalStateInputs& in) {
                       !detection.slots.empty() && age <= kDetectionFreshMs;
   if (attach) {
     state.flags |= 4u;
-    state.focusSlot = in.cueTarget;
+    state.focusSlot = CueTargetToWire(in.cueTarget);
     for (const SlotImage& image : detection.slots) {
       if (!Usable(image)) continue;
       state.candidates.push_back(CandidateImage{static_cast<uint32_t>(image.slot), CandidateThumbnail(image)});

@@ -5,6 +5,7 @@
 
 #include "detect/slot_detection.h"
 #include "logmon/game_session.h"
+#include "room/cue_target.h"
 #include "room/room_types.h"
 
 namespace tovra {
@@ -23,7 +24,7 @@ struct LocalStateInputs {
   uint64_t now = 0;
   bool showRerollRow = true;
   bool showSkinRow = true;
-  int32_t cueTarget = -1;
+  CueTarget cueTarget;
   bool screenshotTestMode = false;
   bool capturePaused = false;
 };

@@ -7,10 +7,10 @@
 namespace tovra {
 namespace {
 
-using testing::Player;
+using testing_support::Player;
 
 SlotImage Image(int32_t slot, int32_t width, int32_t height, uint32_t colour = 0xFF336699) {
-  return testing::Slot(slot, colour, width, height);
+  return testing_support::Slot(slot, colour, width, height);
 }
 
 // The local user 7 in slot 2 of team 0, choosing, with a fresh detection.
@@ -29,7 +29,7 @@ struct Fixture {
     in.detection = &detection;
     in.lastDetectionTick = 10000;
     in.now = 10000 + 14999;
-    in.cueTarget = 5;
+    in.cueTarget = CueTarget::Cell(5);
   }
 };
 

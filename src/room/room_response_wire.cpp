@@ -19,7 +19,7 @@ void AppendMember(SplicedResponse& spliced, const RoomMember& m, const std::vect
     AppendMemberState(out, m.state);
   }
   PutString(out, m.pairedWith);
-  PutU32(out, m.pairState);
+  PutU32(out, static_cast<uint32_t>(m.pairState));
   PutFlag(out, m.active);
   PutI32(out, m.hintSlot);
   PutU64(out, m.hintId);
@@ -32,7 +32,9 @@ RoomMember ReadMember(WireReader& r) {
   m.memberId = r.String(kMemberIdLimit);
   m.state = ReadMemberState(r);
   m.pairedWith = r.String(kMemberIdLimit);
-  m.pairState = r.U32();
+  // A state a later server adds still shows as a pairing under way.
+  const uint32_t pair = r.U32();
+  m.pairState = pair == 0 ? PairState::kNone : pair == 1 ? PairState::kPaired : PairState::kRequested;
   m.active = r.Flag();
   m.hintSlot = r.I32();
   m.hintId = r.U64();

@@ -48,13 +48,16 @@ struct RoomAction {
   bool operator==(const RoomAction&) const = default;
 };
 
+// Where a member stands in a pairing, as the list shows it to the room.
+enum class PairState : uint32_t { kNone = 0, kPaired = 1, kRequested = 2 };
+
 // One entry of the server's member list.
 struct RoomMember {
   std::string memberId;
   std::string pairedWith;
   std::string hintFrom;
   MemberState state;
-  uint32_t pairState = 0;
+  PairState pairState = PairState::kNone;
   int32_t hintSlot = -1;
   bool active = false;
   uint64_t hintId = 0;

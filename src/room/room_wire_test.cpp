@@ -36,7 +36,7 @@ RoomMember FullMember(uint8_t seed) {
   m.pairedWith = std::string(kMemberIdLimit, 'p');
   m.hintFrom = std::string(kMemberIdLimit, 'h');
   m.state = FullState(seed);
-  m.pairState = 1;
+  m.pairState = PairState::kPaired;
   m.hintSlot = -3;
   m.active = true;
   m.hintId = 900 + seed;

@@ -13,6 +13,7 @@
 #include "detect/pixel_image.h"
 #include "detect/slot_detection.h"
 #include "logmon/game_session.h"
+#include "room/cue_target.h"
 #include "room/room_session.h"
 
 namespace tovra {
@@ -29,7 +30,7 @@ struct AppState {
   GridGeometry currentGrid{};
   bool showRerollRow = true;
   bool showSkinRow = true;
-  int32_t cueTarget = -1;  // -1 none, 0-7 a candidate cell, -2 reroll, -3 skin, -4 random
+  CueTarget cueTarget;
   bool animationsEnabled = true;
   std::wstring statusTitle = L"等待 Warcraft III 窗口";
   std::wstring statusDetail = L"也可以点击“截图测试”验证已有截图。";

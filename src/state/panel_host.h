@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <cstdint>
 
 namespace tovra {
 
@@ -16,10 +16,10 @@ class PanelHost {
   virtual void UpdateCueOverlay() = 0;
   virtual void MinimisePanel() = 0;
   // Places the caption-band checkboxes and gives them the current check state.
-  virtual void LayoutPanelControls() {}
+  virtual void LayoutPanelControls() = 0;
   virtual uint64_t Now() = 0;  // system tick count, ms
   // The status lines changed; the window mirrors them for outside readers.
-  virtual void StatusChanged() {}
+  virtual void StatusChanged() = 0;
 };
 
 }  // namespace tovra

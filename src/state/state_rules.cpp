@@ -14,10 +14,14 @@ void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, cons
   host.Repaint();
 }
 
-void ClearCue(AppState& state, PanelHost& host) {
-  state.cueTarget = -1;
+void HideCue(AppState& state, PanelHost& host) {
   host.HideCue();
   state.cueVisible = false;
+}
+
+void ClearCue(AppState& state, PanelHost& host) {
+  state.cueTarget = CueTarget::None();
+  HideCue(state, host);
 }
 
 bool LocalPlayerHasPicked(const GameSession& session) {

@@ -12,6 +12,9 @@ namespace tovra {
 void SetStatus(AppState& state, PanelHost& host, const std::wstring& title, const std::wstring& detail,
                bool isLiveResult);
 
+// Takes the cue off the screen and keeps its target for when it may show again.
+void HideCue(AppState& state, PanelHost& host);
+
 // Drops the local cue: nothing framed in the game any more.
 void ClearCue(AppState& state, PanelHost& host);
 
