@@ -64,3 +64,11 @@ if(WIN32 AND TARGET gtest_main)
   tovra_warnings(tovra_panel_win32_tests)
   add_test(NAME panel_win32_canvas COMMAND tovra_panel_win32_tests)
 endif()
+
+if(WIN32)
+  # A whole-panel paint under Wine, with and without the paint font cache.
+  add_executable(paint_bench bench/wine/paint_bench_win32.cpp ${TOVRA_RC})
+  target_include_directories(paint_bench PRIVATE src)
+  target_link_libraries(paint_bench PRIVATE tovra_panel)
+  tovra_warnings(paint_bench)
+endif()

@@ -9,6 +9,7 @@
 #include "app/crash_report.h"
 #include "app/settings_store_win32.h"
 #include "app/startup.h"
+#include "win32/unique_file.h"
 
 namespace tovra {
 namespace {
@@ -30,13 +31,14 @@ LONG WINAPI WriteCrashReport(EXCEPTION_POINTERS* info) {
       folder + L"\\" +
       CrashDumpFileName({now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond}, GetCurrentProcessId());
   bool written = false;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  win32::UniqueFile file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
     MINIDUMP_EXCEPTION_INFORMATION exception{GetCurrentThreadId(), info, FALSE};
-    written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+    written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(),
                                 static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithThreadInfo),
                                 info != nullptr ? &exception : nullptr, nullptr, nullptr) != FALSE;
-    CloseHandle(file);
+    file.Reset();  // closed before a failed dump is deleted
     if (!written) DeleteFileW(path.c_str());
   }
   MessageBoxW(nullptr, CrashMessage(path, written).c_str(), kAppCaption, MB_OK | MB_ICONERROR | MB_TOPMOST);

@@ -1,4 +1,5 @@
 #include "app/diagnostic_log_win32.h"
+#include "win32/unique_file.h"
 
 #include <windows.h>
 
@@ -20,14 +21,13 @@ class Win32LogFile final : public LogFile {
   bool Append(const std::string& utf8) override {
     // Opened per line and shared, so support can read or delete the file
     // while the program runs.
-    HANDLE file = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const win32::UniqueFile file(CreateFileW(path_.c_str(), FILE_APPEND_DATA,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != FALSE &&
-                    written == utf8.size();
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file.Get(), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != FALSE &&
+           written == utf8.size();
   }
 
   void Rotate() override { MoveFileExW(path_.c_str(), old_.c_str(), MOVEFILE_REPLACE_EXISTING); }

@@ -12,6 +12,7 @@
 #include "app/settings_store_win32.h"
 #include "common/text_convert.h"
 #include "app/startup.h"
+#include "win32/unique_file.h"
 
 namespace {
 
@@ -88,12 +89,13 @@ class Win32Startup final : public tovra::StartupPlatform {
       return;
     }
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-      HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (console != INVALID_HANDLE_VALUE) {
+      tovra::win32::UniqueFile console(
+          CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (console) {
         const std::wstring line = L"\r\n" + text + L"\r\n";
         DWORD written = 0;
-        WriteConsoleW(console, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
-        CloseHandle(console);
+        WriteConsoleW(console.Get(), line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
+        console.Reset();  // closed before the console it writes to is let go
         FreeConsole();
         return;
       }

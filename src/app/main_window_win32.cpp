@@ -39,8 +39,7 @@ void Shell::LayoutPanelControls() {
   if (!checkboxFont_ || checkboxFontHeight_ != h) {
     // The old font stays alive until the controls hold the new one.
     previous = std::move(checkboxFont_);
-    checkboxFont_.Reset(CreateFontW(-h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
+    checkboxFont_ = win32::CreateUiFont(h);
     checkboxFontHeight_ = h;
     fontCreated = true;
   }
@@ -100,7 +99,7 @@ PanelSurface Shell::Surface(int32_t width, int32_t height) const {
 }
 
 uint64_t Shell::PaintInto(HDC dc, int32_t width, int32_t height, uint64_t now) {
-  win32::GdiCanvas canvas(dc);
+  win32::GdiCanvas canvas(dc, paintFonts_);
   return PanelPaintFingerprint(state_, now, Surface(width, height), paintCache_, &canvas);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/platform_path.h"
+#include "win32/font_cache.h"
 #include "win32/modal_loop.h"
 
 namespace tovra {
@@ -17,7 +18,7 @@ struct DialogContext {
   bool accepted = false;
   bool firstUse = false;
   std::wstring result;
-  HFONT font = nullptr;
+  win32::UniqueGdiObject font;
   double uiScale = 1.0;
   HINSTANCE instance = nullptr;
   std::wstring initialText;
@@ -29,9 +30,7 @@ int Scaled(double value, double uiScale) {
 }
 
 void CreateControls(HWND dialog, DialogContext& c) {
-  c.font =
-      CreateFontW(-Scaled(14, c.uiScale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI");
+  c.font = win32::CreateUiFont(Scaled(14, c.uiScale));
   const struct {
     const wchar_t* cls;
     std::wstring text;
@@ -53,7 +52,7 @@ void CreateControls(HWND dialog, DialogContext& c) {
         CreateWindowExW(k.exStyle, k.cls, k.text.c_str(), WS_CHILD | WS_VISIBLE | k.style, Scaled(k.x, c.uiScale),
                         Scaled(k.y, c.uiScale), Scaled(k.w, c.uiScale), Scaled(k.h, c.uiScale), dialog,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(k.id)), c.instance, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font.Get()), FALSE);
     if (k.id == 100) {
       c.edit = control;
       SendMessageW(control, EM_SETLIMITTEXT, 32700, 0);
@@ -173,7 +172,7 @@ bool OpenPlatformPathDialog(HINSTANCE instance, HWND owner, bool firstUse, doubl
     win32::RunModalLoop(dialog, context.done);
     if (IsWindow(dialog)) DestroyWindow(dialog);
   }
-  if (context.font) DeleteObject(context.font);
+  context.font.Reset();  // the dialog that used it is gone
   if (owner) EnableWindow(owner, TRUE);
   if (context.accepted) platformPath = context.result;
   return context.accepted;

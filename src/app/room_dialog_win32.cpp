@@ -7,6 +7,7 @@
 #include "app/room_dialog.h"
 #include "common/text_convert.h"
 #include "room/room_info_text.h"
+#include "win32/font_cache.h"
 #include "win32/gdi_handles.h"
 #include "win32/modal_loop.h"
 
@@ -39,8 +40,7 @@ std::wstring WindowText(HWND window, int capacity) {
 
 void CreateControls(HWND dialog, DialogState& d) {
   const double s = d.app->uiScale;
-  d.font.Reset(CreateFontW(-Scaled(14, s), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei UI"));
+  d.font = win32::CreateUiFont(Scaled(14, s));
   const struct {
     int id;
     const wchar_t* cls;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "win32/unique_file.h"
+
 namespace tovra {
 
 int IniSettingsStore::ReadInt(const std::wstring& section, const std::wstring& key, int defaultValue) {
@@ -24,12 +26,11 @@ bool IniSettingsStore::WriteString(const std::wstring& section, const std::wstri
   // turns a folder name outside it into '?' while still reporting success.
   // A file that starts with a UTF-16LE byte-order mark stays Unicode; files
   // that already exist keep whatever form they have.
-  HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  if (win32::UniqueFile file{
+          CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)}) {
     static const unsigned char kBom[2] = {0xFF, 0xFE};
     DWORD written = 0;
-    WriteFile(file, kBom, sizeof kBom, &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), kBom, sizeof kBom, &written, nullptr);
   }
   return WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path_.c_str()) != FALSE;
 }

@@ -22,6 +22,7 @@
 #include "room/room_port.h"
 #include "room/room_session.h"
 #include "state/app_state.h"
+#include "win32/font_cache.h"
 #include "win32/gdi_handles.h"
 
 namespace tovra {
@@ -123,6 +124,7 @@ class Shell final : public PanelCommands, public CalibrationHost {
   win32::UniqueIcon largeIcon_;
   win32::UniqueIcon smallIcon_;
   win32::UniqueGdiObject checkboxFont_;
+  win32::FontCache paintFonts_;
   win32::UniqueGdiObject controlBrush_;
   std::unique_ptr<Win32CueWindow> cue_;
   Win32CalibrationOverlay calibration_;

@@ -63,7 +63,7 @@ void Win32CalibrationOverlay::Paint() {
     const int32_t w = state_.calibrationImage.width, h = state_.calibrationImage.height;
     win32::DibCanvas buffer(dc, w, h);
     if (buffer.Ok()) {
-      win32::GdiCanvas canvas(buffer.Dc());
+      win32::GdiCanvas canvas(buffer.Dc(), fonts_);
       PaintCalibration(canvas, state_);
       BitBlt(dc, 0, 0, w, h, buffer.Dc(), 0, 0, SRCCOPY);
     }

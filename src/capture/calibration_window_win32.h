@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "capture/calibration.h"
+#include "win32/font_cache.h"
 
 namespace tovra {
 
@@ -32,6 +33,7 @@ class Win32CalibrationOverlay {
   PanelHost& host_;
   CalibrationHost& calibration_;
   HWND window_ = nullptr;
+  win32::FontCache fonts_;
 };
 
 }  // namespace tovra

@@ -58,7 +58,12 @@ class LogFileReader {
   bool Seek(uint64_t offset);
 
  private:
-  intptr_t handle_;
+#if defined(_WIN32)
+  using NativeHandle = void*;  // a HANDLE, without <windows.h> here
+#else
+  using NativeHandle = int;  // a file descriptor
+#endif
+  NativeHandle handle_;
 };
 
 }  // namespace tovra

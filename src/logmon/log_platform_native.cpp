@@ -70,7 +70,7 @@ LogFileReader::LogFileReader(const std::wstring& path)
     : handle_(::open(WideToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
 
 LogFileReader::~LogFileReader() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  if (handle_ >= 0) ::close(handle_);
 }
 
 bool LogFileReader::IsOpen() const {
@@ -79,7 +79,7 @@ bool LogFileReader::IsOpen() const {
 
 int64_t LogFileReader::Read(char* buffer, size_t size) {
   for (;;) {
-    const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
+    const ssize_t n = ::read(handle_, buffer, size);
     if (n >= 0) return n;
     if (errno != EINTR) return -1;
   }
@@ -87,7 +87,7 @@ int64_t LogFileReader::Read(char* buffer, size_t size) {
 
 std::optional<LogFileStatus> LogFileReader::Status() const {
   struct stat st {};
-  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  if (handle_ < 0 || ::fstat(handle_, &st) != 0) return std::nullopt;
   LogFileStatus status;
   status.volume = static_cast<uint64_t>(st.st_dev);
   status.index = static_cast<uint64_t>(st.st_ino);
@@ -103,7 +103,7 @@ std::optional<LogFileStamp> LogFileReader::Stamp() const {
 }
 
 bool LogFileReader::Seek(uint64_t offset) {
-  return handle_ >= 0 && ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
+  return handle_ >= 0 && ::lseek(handle_, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 }  // namespace tovra

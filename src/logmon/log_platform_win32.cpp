@@ -25,27 +25,26 @@ std::wstring DecodeAnsiCodePage(const char* data, size_t length) {
 }
 
 LogFileReader::LogFileReader(const std::wstring& path)
-    : handle_(reinterpret_cast<intptr_t>(CreateFileW(path.c_str(), GENERIC_READ,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
+    : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
 LogFileReader::~LogFileReader() {
-  if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (IsOpen()) CloseHandle(handle_);
 }
 
 bool LogFileReader::IsOpen() const {
-  return reinterpret_cast<HANDLE>(handle_) != INVALID_HANDLE_VALUE;
+  return handle_ != INVALID_HANDLE_VALUE;
 }
 
 int64_t LogFileReader::Read(char* buffer, size_t size) {
   DWORD got = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+  if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
   return got;
 }
 
 std::optional<LogFileStatus> LogFileReader::Status() const {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!IsOpen() || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info)) return std::nullopt;
+  if (!IsOpen() || !GetFileInformationByHandle(handle_, &info)) return std::nullopt;
   LogFileStatus status;
   status.volume = info.dwVolumeSerialNumber;
   status.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -56,7 +55,7 @@ std::optional<LogFileStatus> LogFileReader::Status() const {
 }
 
 std::optional<LogFileStamp> LogFileReader::Stamp() const {
-  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  const HANDLE h = handle_;
   FILE_STANDARD_INFO standard{};
   FILE_BASIC_INFO basic{};
   if (!IsOpen() || !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
@@ -71,7 +70,7 @@ std::optional<LogFileStamp> LogFileReader::Stamp() const {
 bool LogFileReader::Seek(uint64_t offset) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(offset);
-  return IsOpen() && SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), distance, nullptr, FILE_BEGIN) != 0;
+  return IsOpen() && SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN) != 0;
 }
 
 }  // namespace tovra

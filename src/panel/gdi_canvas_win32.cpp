@@ -59,11 +59,9 @@ void GdiCanvas::DrawFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth,
 
 void GdiCanvas::Text(const std::wstring& text, const PanelRect& rect, int32_t fontHeight, int32_t weight, uint32_t rgb,
                      uint32_t flags) {
-  UniqueGdiObject font(CreateFontW(-fontHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                   L"Microsoft YaHei UI"));
-  if (!font) return;
-  SelectGuard fontGuard(dc_, font.Get());
+  const HFONT font = fonts_.Get(fontHeight, weight);
+  if (font == nullptr) return;
+  SelectGuard fontGuard(dc_, font);
   const COLORREF oldColour = SetTextColor(dc_, ToColorRef(rgb));
   const int oldMode = SetBkMode(dc_, TRANSPARENT);
   RECT r = ToRect(rect);

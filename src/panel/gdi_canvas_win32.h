@@ -3,14 +3,16 @@
 #include "win32/gdiplus_include.h"
 
 #include "panel/panel_canvas.h"
+#include "win32/font_cache.h"
 
 namespace tovra::win32 {
 
 // Draws the panel into a device context with GDI, and the logo with GDI+.
-// GDI+ must be running. Every call releases what it creates before returning.
+// GDI+ must be running. Every call releases what it creates before returning,
+// except the fonts, which the owner's cache keeps for the next paint.
 class GdiCanvas : public PanelCanvas {
  public:
-  explicit GdiCanvas(HDC dc) : dc_(dc) {}
+  GdiCanvas(HDC dc, FontCache& fonts) : dc_(dc), fonts_(fonts) {}
 
   void Fill(const PanelRect& rect, uint32_t rgb) override;
   void Frame(const PanelRect& rect, uint32_t rgb, int32_t penWidth) override;
@@ -26,6 +28,7 @@ class GdiCanvas : public PanelCanvas {
  private:
   void DrawFrame(const PanelRect& rect, uint32_t rgb, int32_t penWidth, int penStyle);
   HDC dc_;
+  FontCache& fonts_;
 };
 
 }  // namespace tovra::win32

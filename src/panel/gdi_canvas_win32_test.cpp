@@ -50,12 +50,34 @@ class Surface {
   void* bits_ = nullptr;
 };
 
+// A paint asks for the same few sizes again and again; a drag of the border
+// asks for new ones, and then the least recently used font makes room.
+TEST(FontCache, KeepsOneFontPerSizeAndWeightAndDropsTheLeastRecentlyUsed) {
+  FontCache fonts(2);
+  const HFONT small = fonts.Get(12, FW_NORMAL);
+  const HFONT bold = fonts.Get(12, FW_BOLD);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_NE(small, bold);
+  EXPECT_EQ(fonts.Get(12, FW_NORMAL), small) << "the same request, the same font";
+  const HFONT large = fonts.Get(30, FW_NORMAL);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(fonts.size(), 2u);
+  EXPECT_EQ(fonts.Get(12, FW_NORMAL), small) << "used last, so it stayed";
+  EXPECT_EQ(GetObjectType(bold), 0u) << "the least recently used font is deleted";
+  LOGFONTW face{};
+  ASSERT_GT(GetObjectW(large, sizeof face, &face), 0);
+  EXPECT_EQ(face.lfHeight, -30);
+  EXPECT_STREQ(face.lfFaceName, L"Microsoft YaHei UI");
+}
+
 TEST(GdiCanvas, PaintsThePanelAsRecorded) {
   AppState state = testing_support::LocalGame();
   state.currentDetection.slots = {testing_support::Slot(0, 0xFF336699)};
   state.session.players[0].heroId = 0x5A393939;  // row 0 picked: dimmed
   Surface surface(1120, 650);
-  GdiCanvas canvas(surface.Dc());
+  FontCache fonts;
+  GdiCanvas canvas(surface.Dc(), fonts);
   PanelPaintCache cache;
   PaintPanel(canvas, state, 1000, {1120, 650}, cache);
 
@@ -81,7 +103,8 @@ TEST(GdiCanvas, DimmedPairedRowKeepsNoColouredOutline) {
   state.roomSnapshot.members[1].pairState = PairState::kPaired;
   state.roomSnapshot.members[2].pairState = PairState::kRequested;
   Surface surface(1120, 650);
-  GdiCanvas canvas(surface.Dc());
+  FontCache fonts;
+  GdiCanvas canvas(surface.Dc(), fonts);
   PanelPaintCache cache;
   PaintPanel(canvas, state, 1000, {1120, 650}, cache);
 
@@ -109,7 +132,8 @@ TEST(GdiCanvas, DimmedPairedRowKeepsNoColouredOutline) {
 
 TEST(GdiCanvas, FrameTextAndCheckbox) {
   Surface surface(200, 100);
-  GdiCanvas canvas(surface.Dc());
+  FontCache fonts;
+  GdiCanvas canvas(surface.Dc(), fonts);
   canvas.Fill({0, 0, 200, 100}, 0x161B1B);
   canvas.Frame({10, 10, 50, 50}, 0x40D3DD, 2);
   EXPECT_EQ(surface.Rgb(10, 30), 0x40D3DDu);
