@@ -5,7 +5,7 @@
 // hands out a stored picture. Run it with bench/run_capture_bench.sh.
 #include <benchmark/benchmark.h>
 
-#include "app/recording_host_test_support.h"
+#include "state/recording_host_test_support.h"
 #include "capture/frame_hash.h"
 #include "capture/game_capture.h"
 #include "scene/game_scene.h"

@@ -1,13 +1,13 @@
 # The fake game window and the live end-to-end scenarios under Wine.
 if(WIN32)
   add_executable(fake_game tools/fake_game/fake_game_win32.cpp)
-  target_link_libraries(fake_game PRIVATE tovra_core gdi32 user32 shell32)
+  target_link_libraries(fake_game PRIVATE tovra_detect gdi32 user32 shell32)
   tovra_warnings(fake_game)
 
   # The probe reads cell rectangles and grid settings through the client's own rules.
-  target_link_libraries(panel_probe PRIVATE tovra_core ntdll)
+  target_link_libraries(panel_probe PRIVATE tovra_app ntdll)
 
-  if(TARGET tovra_win32_tests)
+  if(TOVRA_WIN32_TESTS)
     add_test(NAME wine_live_scenarios
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/live_scenarios.sh $<TARGET_FILE:tovra>)
     set_tests_properties(wine_live_scenarios PROPERTIES TIMEOUT 400)

@@ -1,14 +1,8 @@
 # The panel: layout, painting through the canvas port, the GDI canvas, and the
-# branding data (logo and icon). Included at the end of the root CMakeLists.txt.
+# branding data (logo and icon).
 
 set(TOVRA_LOGO_PNG "${CMAKE_SOURCE_DIR}/assets/logo.png")
 set(TOVRA_ICON_ICO "${CMAKE_SOURCE_DIR}/assets/tovra.ico")
-
-# The process-wide state record and the few rules every subsystem above it
-# shares (status lines, dropping the cue, the local pick).
-add_library(tovra_state STATIC src/state/state_rules.cpp)
-target_link_libraries(tovra_state PUBLIC tovra_core tovra_room)
-tovra_warnings(tovra_state)
 
 add_library(tovra_panel STATIC
   src/panel/panel_layout.cpp
@@ -16,7 +10,7 @@ add_library(tovra_panel STATIC
   src/panel/paint_panel.cpp
   src/panel/paint_fingerprint.cpp
 )
-target_link_libraries(tovra_panel PUBLIC tovra_state tovra_core tovra_room)
+target_link_libraries(tovra_panel PUBLIC tovra_state)
 tovra_warnings(tovra_panel)
 
 if(WIN32)
@@ -33,7 +27,7 @@ else()
     DEPENDS embed_blob ${TOVRA_LOGO_PNG}
     COMMENT "Embedding the panel logo")
   add_library(tovra_logo_blob STATIC ${CMAKE_BINARY_DIR}/generated/embedded_logo_data.cpp)
-  target_include_directories(tovra_logo_blob PRIVATE src)
+  target_link_libraries(tovra_logo_blob PRIVATE tovra_common)
   target_link_libraries(tovra_panel PUBLIC tovra_logo_blob)
 endif()
 
@@ -45,24 +39,18 @@ if(NOT WIN32 AND TOVRA_TOOLS AND NOT TOVRA_FUZZ AND TOVRA_HAVE_SCENE)
   tovra_warnings(gen_branding)
 endif()
 
-if(NOT WIN32 AND NOT TOVRA_FUZZ)
-  add_executable(tovra_panel_tests
-    src/panel/panel_layout_test.cpp
-    src/panel/room_view_test.cpp
-    src/panel/paint_panel_test.cpp
-    src/panel/paint_fingerprint_test.cpp
-  )
-  target_link_libraries(tovra_panel_tests PRIVATE tovra_panel GTest::gtest_main)
-  tovra_warnings(tovra_panel_tests)
-  gtest_discover_tests(tovra_panel_tests TEST_PREFIX "Panel." DISCOVERY_TIMEOUT 60)
+if(TOVRA_NATIVE_TESTS)
+  tovra_add_gtest(tovra_panel_tests PREFIX Panel
+    SOURCES src/panel/panel_layout_test.cpp src/panel/room_view_test.cpp src/panel/paint_panel_test.cpp
+            src/panel/paint_fingerprint_test.cpp
+    LIBS tovra_panel)
 endif()
 
-if(WIN32 AND TARGET gtest_main)
+if(TOVRA_WIN32_TESTS)
   # Carries the resource script so the logo resource is there to load.
-  add_executable(tovra_panel_win32_tests src/panel/gdi_canvas_win32_test.cpp ${TOVRA_RC})
-  target_link_libraries(tovra_panel_win32_tests PRIVATE tovra_panel gtest_main)
-  tovra_warnings(tovra_panel_win32_tests)
-  add_test(NAME panel_win32_canvas COMMAND tovra_panel_win32_tests)
+  tovra_add_gtest(tovra_panel_win32_tests WINE_TEST panel_win32_canvas
+    SOURCES src/panel/gdi_canvas_win32_test.cpp ${TOVRA_RC}
+    LIBS tovra_panel)
 endif()
 
 if(WIN32)

@@ -1,5 +1,5 @@
 # Room sync: the shared wire format, the client's session and transports, and
-# the room server tovra-room. Included at the end of the root CMakeLists.txt.
+# the room server tovra-room.
 
 add_library(tovra_room STATIC
   src/room/wire_bytes.cpp
@@ -11,8 +11,9 @@ add_library(tovra_room STATIC
   src/room/room_worker.cpp
   src/room/local_member_state.cpp
   src/room/room_info_text.cpp
+  src/room/room_url.cpp
 )
-target_link_libraries(tovra_room PUBLIC tovra_core)
+target_link_libraries(tovra_room PUBLIC tovra_detect tovra_logmon)
 tovra_warnings(tovra_room)
 
 if(NOT WIN32)
@@ -70,7 +71,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
   target_link_libraries(tovra-room PRIVATE tovra_room_server)
   tovra_warnings(tovra-room)
 
-  add_executable(tovra_room_tests
+  tovra_add_gtest(tovra_room_tests PREFIX Room SOURCES
     src/room/room_wire_test.cpp
     src/room/cue_target_test.cpp
     src/room/room_session_test.cpp
@@ -87,10 +88,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/room_restart_test.cpp
     server/redis_pipeline_test.cpp
     server/test_redis.cpp
-  )
-  target_link_libraries(tovra_room_tests PRIVATE tovra_room tovra_room_native tovra_room_server GTest::gtest_main)
-  tovra_warnings(tovra_room_tests)
-  gtest_discover_tests(tovra_room_tests TEST_PREFIX "Room." DISCOVERY_TIMEOUT 60)
+    LIBS tovra_room tovra_room_native tovra_room_server)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)
   # Two instances on one Redis behind nginx (nginx-light and redis-server from install_deps).
   add_test(NAME RoomClusterScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/cluster_scenarios.sh $<TARGET_FILE:tovra-room>)
@@ -99,10 +97,8 @@ endif()
 if(WIN32)
   target_sources(tovra_room PRIVATE src/room/https_transport_win32.cpp)
   target_link_libraries(tovra_room PUBLIC winhttp)
-  if(TARGET gtest_main)
-    add_executable(tovra_room_win32_tests src/room/https_transport_win32_test.cpp)
-    target_link_libraries(tovra_room_win32_tests PRIVATE tovra_room gtest_main)
-    tovra_warnings(tovra_room_win32_tests)
+  if(TOVRA_WIN32_TESTS)
+    tovra_add_gtest(tovra_room_win32_tests SOURCES src/room/https_transport_win32_test.cpp LIBS tovra_room)
     # Needs the native tovra-room, which test.sh builds before the Windows preset.
     add_test(NAME room_win32_transport
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/run_win32_tests.sh ${CMAKE_SOURCE_DIR}

@@ -16,6 +16,7 @@
 #include <stb/stb_truetype.h>
 
 #include "scene/image_write.h"
+#include "scene/ttf_font.h"
 
 namespace {
 
@@ -100,57 +101,30 @@ class Canvas {
   std::vector<Rgba> px_;
 };
 
-class Font {
+// The wordmark's and the icon's letters, at a cap height rather than a font size.
+class Font : public tovra::tools::TtfFont {
  public:
-  bool Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data());
-    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    return offset >= 0 && stbtt_InitFont(&info_, bytes, offset) != 0;
-  }
-
   // Draws text with its cap height capHeight, centred on (cx, cy); tracking
   // adds space between letters. embolden smears the glyph sideways for weight.
   void Draw(Canvas& canvas, const std::string& text, double capHeight, double cx, double cy, double tracking,
             int embolden, const Rgba& colour) {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBox(&info_, 'T', &x0, &y0, &x1, &y1);
-    const float scale = static_cast<float>(capHeight / (y1 - y0));
+    const float scale = static_cast<float>(capHeight / LetterHeight('T'));
     double width = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      int advance = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&info_, text[i], &advance, &lsb);
-      width += advance * scale + (i + 1 < text.size() ? tracking : 0);
-    }
-    double penX = cx - width / 2;
-    const double baseline = cy + capHeight / 2;
-    for (const char ch : text) {
-      int w = 0, h = 0, xoff = 0, yoff = 0;
-      unsigned char* bitmap = stbtt_GetCodepointBitmap(&info_, scale, scale, ch, &w, &h, &xoff, &yoff);
-      const int left = static_cast<int>(std::lround(penX)) + xoff;
-      const int top = static_cast<int>(std::lround(baseline)) + yoff;
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w + embolden; ++x) {
-          int best = 0;
-          for (int e = 0; e <= embolden; ++e) {
-            const int sx = x - e;
-            if (sx >= 0 && sx < w) best = std::max<int>(best, bitmap[y * w + sx]);
-          }
-          canvas.Paint(left + x, top + y, colour, best / 255.0);
-        }
-      }
-      stbtt_FreeBitmap(bitmap, nullptr);
-      int advance = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&info_, ch, &advance, &lsb);
-      penX += advance * scale + tracking;
-    }
+    for (size_t i = 0; i < text.size(); ++i) width += Advance(text[i], scale) + (i + 1 < text.size() ? tracking : 0);
+    Layout(text, scale, cx - width / 2, cy + capHeight / 2, tracking,
+           [&](const unsigned char* bitmap, int w, int h, int left, int top) {
+             for (int y = 0; y < h; ++y) {
+               for (int x = 0; x < w + embolden; ++x) {
+                 int best = 0;
+                 for (int e = 0; e <= embolden; ++e) {
+                   const int sx = x - e;
+                   if (sx >= 0 && sx < w) best = std::max<int>(best, bitmap[y * w + sx]);
+                 }
+                 canvas.Paint(left + x, top + y, colour, best / 255.0);
+               }
+             }
+           });
   }
-
- private:
-  std::vector<char> data_;
-  stbtt_fontinfo info_{};
 };
 
 const Rgba kDeep{20, 38, 33, 1};

@@ -21,6 +21,8 @@
 #endif
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+
+#include "scene/ttf_font.h"
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -119,62 +121,35 @@ Color Hsv(double h, double s, double v) {
   return {r + m, g + m, b + m};
 }
 
-class Font {
+// The icon codes' letters, fitted into a box on the supersampled canvas.
+class Font : public tovra::tools::TtfFont {
  public:
-  bool Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data_.data());
-    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    return offset >= 0 && stbtt_InitFont(&info_, bytes, offset) != 0;
-  }
-
   // Coverage mask of text on the canvas, centred at (cx, cy), at most maxW x maxH canvas units.
   std::vector<float> Mask(const std::string& text, double cx, double cy, double maxW, double maxH) {
     std::vector<float> mask(kCanvas * kCanvas, 0.f);
-    float scale = stbtt_ScaleForPixelHeight(&info_, static_cast<float>(maxH * kSuper));
+    float scale = stbtt_ScaleForPixelHeight(&Info(), static_cast<float>(maxH * kSuper));
     auto width = [&](float s) {
       double w = 0;
-      for (char ch : text) {
-        int advance = 0, lsb = 0;
-        stbtt_GetCodepointHMetrics(&info_, ch, &advance, &lsb);
-        w += advance * s;
-      }
+      for (char ch : text) w += Advance(ch, s);
       return w;
     };
     if (width(scale) > maxW * kSuper) scale *= static_cast<float>(maxW * kSuper / width(scale));
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info_, &ascent, &descent, &gap);
     // Centre on the cap height rather than the font box, so codes sit in the middle.
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetCodepointBox(&info_, 'H', &x0, &y0, &x1, &y1);
-    const double capHeight = y1 * scale;
-    double penX = cx * kSuper - width(scale) / 2;
-    const double baseline = cy * kSuper + capHeight / 2;
-    for (char ch : text) {
-      int w = 0, h = 0, xoff = 0, yoff = 0;
-      unsigned char* bitmap = stbtt_GetCodepointBitmap(&info_, scale, scale, ch, &w, &h, &xoff, &yoff);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const int px = static_cast<int>(std::lround(penX)) + xoff + x;
-          const int py = static_cast<int>(std::lround(baseline)) + yoff + y;
-          if (px < 0 || py < 0 || px >= kCanvas || py >= kCanvas) continue;
-          mask[static_cast<size_t>(py) * kCanvas + px] =
-              std::max(mask[static_cast<size_t>(py) * kCanvas + px], bitmap[y * w + x] / 255.f);
-        }
-      }
-      stbtt_FreeBitmap(bitmap, nullptr);
-      int advance = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&info_, ch, &advance, &lsb);
-      penX += advance * scale;
-    }
+    const double capHeight = LetterTop('H') * scale;
+    Layout(text, scale, cx * kSuper - width(scale) / 2, cy * kSuper + capHeight / 2, 0,
+           [&](const unsigned char* bitmap, int w, int h, int left, int top) {
+             for (int y = 0; y < h; ++y) {
+               for (int x = 0; x < w; ++x) {
+                 const int px = left + x;
+                 const int py = top + y;
+                 if (px < 0 || py < 0 || px >= kCanvas || py >= kCanvas) continue;
+                 mask[static_cast<size_t>(py) * kCanvas + px] =
+                     std::max(mask[static_cast<size_t>(py) * kCanvas + px], bitmap[y * w + x] / 255.f);
+               }
+             }
+           });
     return mask;
   }
-
- private:
-  std::string data_;
-  stbtt_fontinfo info_{};
 };
 
 void ApplyMask(Canvas& canvas, const std::vector<float>& mask, const Color& c, int grow) {

@@ -1,5 +1,6 @@
 #include "app/animation_tick.h"
 
+#include "panel/panel_layout.h"
 #include "panel/room_view.h"
 
 namespace tovra {
@@ -12,9 +13,8 @@ std::vector<PanelRect> AnimationTickStrips(const AppState& state, bool mainMinim
     const int32_t team = player.team == 0 ? 0 : 1;
     const int32_t column = team == 0 ? player.slot - 1 : player.slot - 7;
     if (column < 0 || column > 4) continue;
-    // x 18 + 95a to 96 + 95a; y 190-193 (team 0) or 479-482 (team 1).
-    strips.push_back(
-        ScaleRect(state, PanelRect{18 + 95 * column, team == 0 ? 190 : 479, 96 + 95 * column, team == 0 ? 193 : 482}));
+    // The same bar the paint draws, so the strip redrawn is the one that moves.
+    strips.push_back(ScaleRect(state, LineupBarLogical(team, column)));
   }
   return strips;
 }

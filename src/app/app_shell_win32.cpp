@@ -11,7 +11,9 @@
 
 #include "app/command_line.h"
 #include "app/diagnostic_log_win32.h"
+#include "app/animation_tick.h"
 #include "app/display_settings.h"
+#include "app/main_tick.h"
 #include "app/panel_start.h"
 #include "app/panel_window_rules.h"
 #include "app/platform_path_dialog_win32.h"
@@ -38,13 +40,13 @@ double SystemUiScale() {
   return reinterpret_cast<GetDpiFn>(reinterpret_cast<void*>(proc))() / 96.0;
 }
 
+}  // namespace
+
 bool ClientAnimationsOn() {
   BOOL on = TRUE;
   if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return true;
   return on != FALSE;
 }
-
-}  // namespace
 
 Shell::Shell(HINSTANCE instance, HeroCatalog& catalog)
     : instance_(instance), room_(PostRoomRequest), store_(L""), calibration_(instance, state_, *this, *this) {
@@ -92,7 +94,7 @@ int Shell::Run(const std::vector<std::wstring>& args) {
   CreateMainWindow(WantsTrayIcon(form));
   monitor_.Start();
   ShowWindow(window_, SW_SHOWNOACTIVATE);
-  SetTimer(window_, kMainTimer, 150, nullptr);
+  RunTimer(kMainTimer, true);
   Log("start", L"panel open, log worker and timers running");
 
   if (RunCommandLineActions(state_, *this, form, ParseGameSession)) {
@@ -189,9 +191,7 @@ void Shell::AddTrayIcon() {
 
 void Shell::Shutdown() {
   room_.Stop();
-  KillTimer(window_, kMainTimer);
-  KillTimer(window_, kAnimationTimer);
-  KillTimer(window_, kCalibrationTimer);
+  for (const UINT_PTR timer : {kMainTimer, kAnimationTimer, kCalibrationTimer}) RunTimer(timer, false);
   calibration_.Close();
   checkboxFont_.Reset();
   rerollCheckbox_ = skinCheckbox_ = statusControl_ = roomStatusControl_ = nullptr;
@@ -216,6 +216,15 @@ void Shell::Repaint() {
   if (!window_) return;
   wholePaintPending_ = true;
   InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Shell::RunTimer(UINT_PTR id, bool on) {
+  if (!on) {
+    KillTimer(window_, id);
+    return;
+  }
+  const UINT period = id == kMainTimer ? kMainTickMs : id == kAnimationTimer ? kAnimationTickMs : kCalibrationScreenMs;
+  SetTimer(window_, id, period, nullptr);
 }
 
 void Shell::HideCue() {
@@ -276,7 +285,7 @@ void Shell::StartCalibration() {
 }
 
 void Shell::WaitForScreen() {
-  SetTimer(window_, kCalibrationTimer, kCalibrationScreenMs, nullptr);
+  RunTimer(kCalibrationTimer, true);
 }
 
 void Shell::SaveGrid(const GridGeometry& grid) {

@@ -21,15 +21,6 @@
 #include "win32/window_class.h"
 
 namespace tovra {
-namespace {
-
-bool ClientAnimationsOn() {
-  BOOL on = TRUE;
-  if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0)) return true;
-  return on != FALSE;
-}
-
-}  // namespace
 
 void Shell::LayoutPanelControls() {
   if (!rerollCheckbox_ && !skinCheckbox_) return;
@@ -188,14 +179,10 @@ void Shell::OnTimer(WPARAM id) {
     const bool animate = !AnimationTickStrips(state_, IsIconic(window_) != FALSE).empty();
     if (animate != animationTimerOn_) {
       animationTimerOn_ = animate;
-      if (animate) {
-        SetTimer(window_, kAnimationTimer, 33, nullptr);
-      } else {
-        KillTimer(window_, kAnimationTimer);
-      }
+      RunTimer(kAnimationTimer, animate);
     }
   } else if (id == kCalibrationTimer) {
-    KillTimer(window_, kCalibrationTimer);
+    RunTimer(kCalibrationTimer, false);
     ContinueCalibration(state_, *this, windows_);
   } else if (id == kAnimationTimer) {
     for (const PanelRect& strip : AnimationTickStrips(state_, IsIconic(window_) != FALSE)) {
@@ -264,22 +251,18 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(w);
-      SetTextColor(dc, RGB(238, 242, 238));
-      SetBkColor(dc, RGB(22, 27, 27));
-      if (!controlBrush_) controlBrush_.Reset(CreateSolidBrush(RGB(22, 27, 27)));
+      // The checkboxes and status lines sit on the panel's own background.
+      SetTextColor(dc, win32::ToColorRef(kColourBrightText));
+      SetBkColor(dc, win32::ToColorRef(kColourBackground));
+      if (!controlBrush_) controlBrush_.Reset(CreateSolidBrush(win32::ToColorRef(kColourBackground)));
       return reinterpret_cast<LRESULT>(controlBrush_.Get());
     }
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(l);
       if (header->hwndFrom == tooltipWindow_ && header->code == TTN_GETDISPINFOW) {
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
-        for (const SlotImage& slot : state_.currentDetection.slots) {
-          if (static_cast<UINT_PTR>(slot.slot + 1) != header->idFrom) continue;
-          tooltipText_ = L"候选槽位 " + std::to_wstring(header->idFrom) +
-                         L"\n使用游戏原始截图，不做图库匹配。点击只显示位置提示框。";
-          info->lpszText = tooltipText_.data();
-          break;
-        }
+        tooltipText_ = CandidateTooltipText(state_, header->idFrom);
+        if (!tooltipText_.empty()) info->lpszText = tooltipText_.data();
         return 0;
       }
       break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tovra {
 
@@ -58,6 +59,14 @@ PixelSize PanelWindowSize(double ws, double hs, int32_t logicalHeight, double ui
 
 PixelSize PanelMinimumTrackSize(int32_t logicalHeight, double ui) {
   return {RoundHalfAway(760 * ui), RoundHalfAway(std::max(0.55 * logicalHeight, 150.0) * ui)};
+}
+
+std::wstring CandidateTooltipText(const AppState& state, uint64_t toolId) {
+  for (const SlotImage& slot : state.currentDetection.slots) {
+    if (static_cast<uint64_t>(slot.slot) + 1 != toolId) continue;
+    return L"候选槽位 " + std::to_wstring(toolId) + L"\n使用游戏原始截图，不做图库匹配。点击只显示位置提示框。";
+  }
+  return std::wstring();
 }
 
 }  // namespace tovra

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/rounding.h"
+#include "state/app_state.h"
 
 namespace tovra {
 
@@ -31,5 +33,9 @@ struct PixelSize {
 };
 PixelSize PanelWindowSize(double widthScale, double heightScale, int32_t logicalHeight, double uiScale);
 PixelSize PanelMinimumTrackSize(int32_t logicalHeight, double uiScale);
+
+// The tooltip over a local candidate cell; tool ids are slot + 1. Empty when
+// no candidate holds that slot any more, so a stale tip shows nothing.
+std::wstring CandidateTooltipText(const AppState& state, uint64_t toolId);
 
 }  // namespace tovra

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/platform_path.h"
+#include "win32/dialog_controls.h"
 #include "win32/font_cache.h"
 #include "win32/modal_loop.h"
 
@@ -25,40 +26,25 @@ struct DialogContext {
   SettingsStore* store = nullptr;
 };
 
-int Scaled(double value, double uiScale) {
-  return static_cast<int>(std::lround(value * uiScale));
-}
-
 void CreateControls(HWND dialog, DialogContext& c) {
-  c.font = win32::CreateUiFont(Scaled(14, c.uiScale));
-  const struct {
-    const wchar_t* cls;
-    std::wstring text;
-    DWORD style;
-    DWORD exStyle;
-    int x, y, w, h, id;
-  } controls[] = {
-      {L"STATIC", c.firstUse ? L"首次使用：请先配置 11 平台路径" : L"11 平台路径", 0, 0, 20, 18, 610, 26, 0},
-      {L"STATIC", L"粘贴或输入安装目录，也可以选择 bins\\log 文件夹。", 0, 0, 20, 54, 610, 24, 0},
-      {L"EDIT", c.initialText, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 20, 91, 487, 32, 100},
-      {L"BUTTON", L"浏览…", WS_TABSTOP, 0, 518, 91, 100, 32, 101},
-      {L"STATIC", L"示例：D:\\Program Files (x86)\\5211game", 0, 0, 20, 138, 600, 46, 0},
-      {L"BUTTON", c.firstUse ? L"退出" : L"取消", WS_TABSTOP, 0, 390, 205, 100, 34, 2},
-      {L"BUTTON", L"确认路径", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 505, 205, 112, 34, 1},
+  c.font = win32::CreateUiFont(win32::Scaled(14, c.uiScale));
+  constexpr size_t kPathEdit = 2;
+  // The example line doubles as the place for a refused path's reason.
+  constexpr size_t kMessageLabel = 4;
+  const std::vector<win32::DialogControl> controls = {
+      {0, L"STATIC", c.firstUse ? L"首次使用：请先配置 11 平台路径" : L"11 平台路径", 0, 0, 20, 18, 610, 26},
+      {0, L"STATIC", L"粘贴或输入安装目录，也可以选择 bins\\log 文件夹。", 0, 0, 20, 54, 610, 24},
+      {100, L"EDIT", c.initialText, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 20, 91, 487, 32},
+      {101, L"BUTTON", L"浏览…", WS_TABSTOP, 0, 518, 91, 100, 32},
+      {0, L"STATIC", L"示例：D:\\Program Files (x86)\\5211game", 0, 0, 20, 138, 600, 46},
+      {2, L"BUTTON", c.firstUse ? L"退出" : L"取消", WS_TABSTOP, 0, 390, 205, 100, 34},
+      {1, L"BUTTON", L"确认路径", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 505, 205, 112, 34},
   };
-  for (size_t i = 0; i < sizeof controls / sizeof controls[0]; ++i) {
-    const auto& k = controls[i];
-    HWND control =
-        CreateWindowExW(k.exStyle, k.cls, k.text.c_str(), WS_CHILD | WS_VISIBLE | k.style, Scaled(k.x, c.uiScale),
-                        Scaled(k.y, c.uiScale), Scaled(k.w, c.uiScale), Scaled(k.h, c.uiScale), dialog,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(k.id)), c.instance, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font.Get()), FALSE);
-    if (k.id == 100) {
-      c.edit = control;
-      SendMessageW(control, EM_SETLIMITTEXT, 32700, 0);
-    }
-    if (i == 4) c.messageLabel = control;
-  }
+  const std::vector<HWND> created =
+      win32::CreateDialogControls(dialog, c.instance, controls, c.uiScale, static_cast<HFONT>(c.font.Get()));
+  c.edit = created[kPathEdit];
+  c.messageLabel = created[kMessageLabel];
+  if (c.edit != nullptr) SendMessageW(c.edit, EM_SETLIMITTEXT, 32700, 0);
   SetFocus(c.edit);
 }
 
@@ -148,7 +134,7 @@ bool OpenPlatformPathDialog(HINSTANCE instance, HWND owner, bool firstUse, doubl
 
   const DWORD style = WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
-  RECT frame{0, 0, Scaled(640, uiScale), Scaled(265, uiScale)};
+  RECT frame{0, 0, win32::Scaled(640, uiScale), win32::Scaled(265, uiScale)};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   RECT work{0, 0, 1024, 768};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

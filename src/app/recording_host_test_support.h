@@ -1,33 +1,14 @@
 #pragma once
-// A PanelHost that records what the rules asked of the window.
+// The shell's commands as a recording fake, over the recording panel host.
 #include <string>
 #include <vector>
 
 #include "app/panel_commands.h"
 #include "capture/fake_window_system_test_support.h"
 #include "room/fake_room_port_test_support.h"
-#include "state/panel_host.h"
+#include "state/recording_host_test_support.h"
 
 namespace tovra::testing_support {
-
-class RecordingHost : public PanelHost {
- public:
-  std::vector<std::string> calls;
-  uint64_t now = 1000;
-  void Repaint() override { calls.push_back("repaint"); }
-  void RefitPanel() override { calls.push_back("refit"); }
-  void HideCue() override { calls.push_back("hide-cue"); }
-  void UpdateCueOverlay() override { calls.push_back("update-cue"); }
-  void MinimisePanel() override { calls.push_back("minimise"); }
-  void LayoutPanelControls() override { calls.push_back("layout-controls"); }
-  void StatusChanged() override { calls.push_back("status-changed"); }
-  uint64_t Now() override { return now; }
-  int Count(const std::string& call) const {
-    int n = 0;
-    for (const std::string& c : calls) n += c == call;
-    return n;
-  }
-};
 
 // The whole shell as the click, hotkey and tick rules see it: every window
 // command is recorded, the desktop is a fake.

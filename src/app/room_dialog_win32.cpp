@@ -7,6 +7,7 @@
 #include "app/room_dialog.h"
 #include "common/text_convert.h"
 #include "room/room_info_text.h"
+#include "win32/dialog_controls.h"
 #include "win32/font_cache.h"
 #include "win32/gdi_handles.h"
 #include "win32/modal_loop.h"
@@ -27,10 +28,6 @@ struct DialogState {
   std::wstring initialCode;
 };
 
-int Scaled(double v, double uiScale) {
-  return static_cast<int>(std::lround(v * uiScale));
-}
-
 std::wstring WindowText(HWND window, int capacity) {
   std::wstring text(static_cast<size_t>(capacity) + 1, L'\0');
   const int n = GetWindowTextW(window, text.data(), capacity + 1);
@@ -40,33 +37,25 @@ std::wstring WindowText(HWND window, int capacity) {
 
 void CreateControls(HWND dialog, DialogState& d) {
   const double s = d.app->uiScale;
-  d.font = win32::CreateUiFont(Scaled(14, s));
-  const struct {
-    int id;
-    const wchar_t* cls;
-    std::wstring text;
-    DWORD style;
-    int x, y, w, h;
-  } controls[] = {
-      {0, L"STATIC", L"与开黑队友加入同一个房间（最多 5 人）", 0, 20, 18, 530, 26},
-      {kRoomCodeEditId, L"EDIT", d.initialCode, WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL, 20, 58, 270, 33},
-      {kRoomJoinId, L"BUTTON", L"加入房间", WS_TABSTOP, 305, 58, 110, 33},
-      {kRoomCreateId, L"BUTTON", L"创建房间", WS_TABSTOP, 430, 58, 110, 33},
-      {0, L"STATIC", BuildRoomInfoText(d.app->roomSnapshot), 0, 20, 112, 520, 108},
-      {kRoomCopyId, L"BUTTON", L"复制房间码", WS_TABSTOP, 20, 240, 118, 34},
-      {kRoomUnpairId, L"BUTTON", L"解除配对", WS_TABSTOP, 150, 240, 118, 34},
-      {kRoomLeaveId, L"BUTTON", L"退出房间", WS_TABSTOP, 280, 240, 118, 34},
-      {kRoomCloseId, L"BUTTON", L"关闭", WS_TABSTOP | BS_DEFPUSHBUTTON, 420, 240, 120, 34},
+  d.font = win32::CreateUiFont(win32::Scaled(14, s));
+  constexpr size_t kCodeEdit = 1;
+  constexpr size_t kInfoLabel = 4;
+  const std::vector<win32::DialogControl> controls = {
+      {0, L"STATIC", L"与开黑队友加入同一个房间（最多 5 人）", 0, 0, 20, 18, 530, 26},
+      {kRoomCodeEditId, L"EDIT", d.initialCode, WS_TABSTOP | ES_UPPERCASE | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 20, 58,
+       270, 33},
+      {kRoomJoinId, L"BUTTON", L"加入房间", WS_TABSTOP, 0, 305, 58, 110, 33},
+      {kRoomCreateId, L"BUTTON", L"创建房间", WS_TABSTOP, 0, 430, 58, 110, 33},
+      {0, L"STATIC", BuildRoomInfoText(d.app->roomSnapshot), 0, 0, 20, 112, 520, 108},
+      {kRoomCopyId, L"BUTTON", L"复制房间码", WS_TABSTOP, 0, 20, 240, 118, 34},
+      {kRoomUnpairId, L"BUTTON", L"解除配对", WS_TABSTOP, 0, 150, 240, 118, 34},
+      {kRoomLeaveId, L"BUTTON", L"退出房间", WS_TABSTOP, 0, 280, 240, 118, 34},
+      {kRoomCloseId, L"BUTTON", L"关闭", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 420, 240, 120, 34},
   };
-  for (const auto& c : controls) {
-    HWND control =
-        CreateWindowExW(c.id == kRoomCodeEditId ? WS_EX_CLIENTEDGE : 0, c.cls, c.text.c_str(),
-                        WS_CHILD | WS_VISIBLE | c.style, Scaled(c.x, s), Scaled(c.y, s), Scaled(c.w, s), Scaled(c.h, s),
-                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), d.instance, nullptr);
-    if (control != nullptr && d.font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(d.font.Get()), FALSE);
-    if (c.id == kRoomCodeEditId) d.edit = control;
-    if (c.id == 0 && c.y == 112) d.info = control;
-  }
+  const std::vector<HWND> created =
+      win32::CreateDialogControls(dialog, d.instance, controls, s, static_cast<HFONT>(d.font.Get()));
+  d.edit = created[kCodeEdit];
+  d.info = created[kInfoLabel];
   if (d.edit != nullptr) SendMessageW(d.edit, EM_LIMITTEXT, 8, 0);
   SetTimer(dialog, kRefreshTimer, kRoomDialogRefreshMs, nullptr);
 }
@@ -163,7 +152,7 @@ void OpenRoomDialog(HINSTANCE instance, HWND mainWindow, AppState& state, PanelC
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const DWORD style = WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
-  RECT frame{0, 0, Scaled(565, state.uiScale), Scaled(297, state.uiScale)};
+  RECT frame{0, 0, win32::Scaled(565, state.uiScale), win32::Scaled(297, state.uiScale)};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   const int x = work.left + (work.right - work.left - width) / 2;

@@ -33,12 +33,17 @@ inline constexpr int kSkinCheckboxId = 4202;
 inline constexpr int kStatusControlId = 4203;
 inline constexpr int kRoomStatusControlId = 4204;
 
-// The main window's timers: the 150 ms main tick and the 33 ms colour bars.
+// The main window's timers, each started and stopped only by Shell::RunTimer:
+// the main tick (kMainTickMs), the colour bars (kAnimationTickMs), and while
+// calibration starts, one screen period for a hide to reach the screen.
 inline constexpr UINT_PTR kMainTimer = 1;
 inline constexpr UINT_PTR kAnimationTimer = 2;
-// While calibration starts: one screen period, for a hide to reach the screen.
 inline constexpr UINT_PTR kCalibrationTimer = 3;
 inline constexpr UINT kCalibrationScreenMs = 50;
+
+// The system's "animate controls and elements inside windows" choice; the
+// colour bars follow it.
+bool ClientAnimationsOn();
 
 class Shell final : public PanelCommands, public CalibrationHost {
  public:
@@ -98,6 +103,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void Shutdown();
   void OnTray(LPARAM mouse);
   void OnTimer(WPARAM id);
+  // Starts a timer at its period, or stops it.
+  void RunTimer(UINT_PTR id, bool on);
   void Log(const char* area, const std::wstring& message);
   void RoomStatusChanged();
 

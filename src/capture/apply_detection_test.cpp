@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recording_host_test_support.h"
+#include "state/recording_host_test_support.h"
 #include "capture/frame_hash.h"
 #include "scene/game_scene.h"
 #include "scene/image_write.h"

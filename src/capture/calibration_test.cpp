@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recording_host_test_support.h"
+#include "state/recording_host_test_support.h"
 #include "capture/calibration_paint.h"
 #include "capture/fake_window_system_test_support.h"
 #include "panel/recording_canvas.h"

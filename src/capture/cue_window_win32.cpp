@@ -60,8 +60,7 @@ void Win32CueWindow::Paint() {
     RECT client{};
     GetClientRect(window_, &client);
     const CuePen pen = CuePenFor(state_.tickCounter, state_.cueTarget, state_.uiScale);
-    win32::UniqueGdiObject framePen(
-        CreatePen(PS_SOLID, pen.width, RGB(pen.rgb >> 16, (pen.rgb >> 8) & 0xFF, pen.rgb & 0xFF)));
+    win32::UniqueGdiObject framePen(CreatePen(PS_SOLID, pen.width, win32::ToColorRef(pen.rgb)));
     win32::UniqueGdiObject keyBrush(CreateSolidBrush(kColourKey));
     if (framePen && keyBrush) {
       win32::SelectGuard penGuard(dc, framePen.Get());

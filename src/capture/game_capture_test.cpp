@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/recording_host_test_support.h"
+#include "state/recording_host_test_support.h"
 #include "capture/cue_overlay.h"
 #include "capture/frame_hash.h"
 #include "capture/fake_window_system_test_support.h"

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "common/blob_view.h"
 
 namespace tovra {
 
-// The catalog blob carried inside the program, as one contiguous byte range:
-// a resource in tovra.exe, generated source in native builds.
-struct BlobView {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
+// The catalog blob carried inside the program.
 BlobView EmbeddedCatalogBlob();
 
 }  // namespace tovra

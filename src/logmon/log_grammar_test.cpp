@@ -5,57 +5,17 @@
 #include <regex>
 #include <thread>
 
+#include "logmon/log_grammar_reference_test_support.h"
+
 namespace tovra {
 namespace {
 
-using Groups = std::vector<std::wstring>;
+using testing_support::Groups;
+using testing_support::Own;
+using testing_support::ReferencePatterns;
 
 std::optional<Groups> Regex(const wchar_t* pattern, const std::wstring& line) {
-  std::wsmatch m;
-  const std::wregex re(pattern, std::regex::ECMAScript);
-  if (!std::regex_search(line, m, re)) return std::nullopt;
-  Groups g;
-  for (size_t i = 1; i < m.size(); ++i) g.push_back(m[i].str());
-  return g;
-}
-
-std::optional<Groups> Own(const std::optional<std::vector<std::wstring_view>>& m) {
-  if (!m) return std::nullopt;
-  return Groups(m->begin(), m->end());
-}
-
-struct Pattern {
-  const char* name;
-  const wchar_t* regex;
-  std::function<std::optional<Groups>(const std::wstring&)> ours;
-};
-
-const std::vector<Pattern>& Patterns() {
-  static const std::vector<Pattern> patterns = {
-      {"E2", LR"(onGameStart .*UserId\[(\d+)\])",
-       [](const std::wstring& l) -> std::optional<Groups> {
-         auto m = MatchGameStartUser(l);
-         if (!m) return std::nullopt;
-         return Groups{std::wstring(*m)};
-       }},
-      {"E4", LR"(setPlayerInfo PLAYERID\[(\d+)\]SLOTID\[(\d+)\]TEAMID\[(\d+)\])",
-       [](const std::wstring& l) { return Own(MatchSetPlayerInfo(l)); }},
-      {"E5", LR"(addPlayerInfo USERID\[(\d+)\]PLAYERID\[(\d+)\]NAME\[([^\]]*)\])",
-       [](const std::wstring& l) { return Own(MatchAddPlayerInfo(l)); }},
-      {"E6", LR"(sendRGPSaveData HostId\[(\d+)\] SlotId\[(\d+)\])",
-       [](const std::wstring& l) { return Own(MatchSaveDataSlot(l)); }},
-      {"E7", LR"(sendPlayerHero HeroId\[(\d+)\]HeroName\[([^\]]*)\])",
-       [](const std::wstring& l) { return Own(MatchPlayerHero(l)); }},
-      {"E8", LR"(user:\s*(\d+), GOT Team id:\s*\d+, heroId:\s*(\d+))",
-       [](const std::wstring& l) { return Own(MatchHeroPickTeam(l)); }},
-      {"E9", LR"(user:\s*(\d+), GOT Hero id:\s*(\d+), team:\s*\d+)",
-       [](const std::wstring& l) { return Own(MatchHeroPickHero(l)); }},
-      {"E10", LR"(VPN_SCORE_HERO ulPlayerId:\s*(\d+) HeroID:\s*(\d+))",
-       [](const std::wstring& l) { return Own(MatchHeroPickScore(l)); }},
-      {"E11", LR"(\[PlayerInfo\] pid:\s*(\d+), name:\s*(.*))",
-       [](const std::wstring& l) { return Own(MatchPlayerInfoName(l)); }},
-  };
-  return patterns;
+  return testing_support::RegexGroups(std::wregex(pattern, std::regex::ECMAScript), line);
 }
 
 // Short lines where std::wregex is a trustworthy reference: ASCII white space
@@ -108,7 +68,7 @@ const std::vector<std::wstring>& Lines() {
 }
 
 TEST(LogGrammar, AgreesWithStdRegexOnShortLines) {
-  for (const Pattern& p : Patterns()) {
+  for (const testing_support::ReferencePattern& p : ReferencePatterns()) {
     for (const std::wstring& line : Lines()) {
       EXPECT_EQ(p.ours(line), Regex(p.regex, line)) << p.name << " on line #" << (&line - Lines().data());
     }
@@ -116,7 +76,7 @@ TEST(LogGrammar, AgreesWithStdRegexOnShortLines) {
 }
 
 TEST(LogGrammar, SlotDiagnosticsFindsEveryNonOverlappingMatch) {
-  const std::wregex re(LR"(index=(\d+),pid=(\d+),status=(\d+),AI=(\d+),team=(\d+),color=(\d+))");
+  const std::wregex re(testing_support::kSlotDiagnosticsPattern);
   const std::vector<std::wstring> lines = {
       L"[LoadingSlotDiag] index=0,pid=1,status=2,AI=0,team=0,color=1 index=1,pid=2,status=2,AI=1,team=0,color=2"
       L"index=2,pid=3,status=2,AI=0,team=1,color=7",

@@ -12,23 +12,8 @@ static_assert(kTextCenter == DT_CENTER && kTextRight == DT_RIGHT && kTextVCenter
               kTextWordBreak == DT_WORDBREAK && kTextSingleLine == DT_SINGLELINE && kTextNoPrefix == DT_NOPREFIX &&
               kTextEndEllipsis == DT_END_ELLIPSIS);
 
-COLORREF ToColorRef(uint32_t rgb) {
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
 RECT ToRect(const PanelRect& r) {
   return RECT{r.left, r.top, r.right, r.bottom};
-}
-
-BITMAPINFO TopDown32(int32_t width, int32_t height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // negative: first row is the top one
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ void GdiCanvas::Image(const uint32_t* pixels, int32_t width, int32_t height, con
   IntersectClipRect(dc_, clip.left, clip.top, clip.right, clip.bottom);
   SetStretchBltMode(dc_, HALFTONE);
   SetBrushOrgEx(dc_, 0, 0, nullptr);  // HALFTONE needs the brush origin reset
-  const BITMAPINFO info = TopDown32(width, height);
+  const BITMAPINFO info = TopDown32BitmapInfo(width, height);
   StretchDIBits(dc_, dest.left, dest.top, dest.Width(), dest.Height(), 0, 0, width, height, pixels, &info,
                 DIB_RGB_COLORS, SRCCOPY);
   RestoreDC(dc_, saved);

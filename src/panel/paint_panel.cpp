@@ -112,14 +112,14 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
   const bool pairedBand = member != nullptr && member->pairState != PairState::kNone && connected;
   const PanelRect band = ScaleRect(state, RowBandLogical(state, r));
 
-  // 1-2: band and colour strip.
+  // Band and colour strip.
   uint32_t bandColour = kColourCellFill;
   if (pairedBand) bandColour = member->pairState == PairState::kPaired ? kColourPairBand1 : kColourPairBandOther;
   canvas.Fill(band, bandColour);
   const uint32_t colour = PlayerColour(player.color);
   if (player.color >= 0) canvas.Fill(ScaleRect(state, RowStripLogical(state, r)), colour);
 
-  // 3: name.
+  // Name.
   std::wstring name;
   if (state.session.localSlot < 0) {
     name = isLocal ? L"本机 · 等待日志定位" : L"等待友方玩家";
@@ -129,10 +129,10 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
   }
   DrawPanelText(canvas, state, name, ScaleRect(state, RowNameLogical(state, r)), 15, colour, true, kTextLine);
 
-  // 4: divider.
+  // Divider.
   canvas.Fill(ScaleRect(state, RowDividerLogical(state, r)), kColourRule);
 
-  // 5-6: the three choice buttons; only the local row highlights the cue.
+  // The three choice buttons; only the local row highlights the cue.
   const bool mayHighlight = isLocal && !picked;
   DrawImageCell(canvas, state, ButtonRect(state, r, 0), static_cast<const PixelImage*>(nullptr),
                 mayHighlight && state.cueTarget == CueTarget::Random(), EmptyCellGlyph::kQuestionMark);
@@ -148,7 +148,7 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
                   mayHighlight && state.cueTarget == choice.target, EmptyCellGlyph::kQuestionMark);
   }
 
-  // 7: candidates or a message.
+  // Candidates or a message.
   const PanelRect message = ScaleRect(state, RowMessageLogical(state, r));
   const std::vector<SlotImage>* remote = isLocal ? nullptr : RowCandidates(state, r);
   if (hasPlayer && picked) {
@@ -178,13 +178,13 @@ void PaintRow(PanelCanvas& canvas, AppState& state, int32_t r, const SessionPlay
                   false, kTextLine);
   }
 
-  // 8: the pairing frame, inside the band so that dimming the band greys all of it.
+  // The pairing frame, inside the band so that dimming the band greys all of it.
   if (pairedBand) {
     canvas.InnerFrame(band, member->pairState == PairState::kPaired ? kColourPairFrame1 : kColourPairFrameOther,
                       ScaleSize(state, 2));
   }
 
-  // 9: dim what cannot be acted on.
+  // Dim what cannot be acted on.
   const bool inactiveMember = member != nullptr && (!member->active || !connected);
   if ((hasPlayer && picked) || RowDimmedByPairing(state, r) || inactiveMember) canvas.Dim(band);
 }

@@ -3,42 +3,10 @@
 // a room in which the teammates of seats 1 and 3 take part.
 #include <string>
 
+#include "room/room_test_support.h"
 #include "state/app_state.h"
-#include "room/room_types.h"
 
 namespace tovra::testing_support {
-
-inline SessionPlayer Player(uint64_t userId, int32_t slot, int32_t team, std::wstring name, uint64_t heroId = 0) {
-  SessionPlayer p;
-  p.userId = userId;
-  p.heroId = heroId;
-  p.playerId = slot - 1;
-  p.slot = slot;
-  p.team = team;
-  p.color = slot;
-  p.name = std::move(name);
-  return p;
-}
-
-inline SlotImage Slot(int32_t slot, uint32_t colour = 0xFF336699, int32_t width = 64, int32_t height = 64) {
-  SlotImage s;
-  s.slot = slot;
-  s.width = width;
-  s.height = height;
-  s.pixels.assign(static_cast<size_t>(width) * height, colour);
-  return s;
-}
-
-inline RoomMember Member(std::string id, uint64_t userId, int32_t slot, int32_t team) {
-  RoomMember m;
-  m.memberId = std::move(id);
-  m.active = true;
-  m.state.userId = userId;
-  m.state.slot = slot;
-  m.state.team = team;
-  m.state.flags = 3;
-  return m;
-}
 
 // Rows: 0 = user 101, 1 = local user 100, 2 = user 102, 3 = user 103, 4 = empty.
 inline AppState LocalGame() {

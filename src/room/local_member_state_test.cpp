@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "panel/panel_test_state.h"
+#include "room/room_test_support.h"
 
 namespace tovra {
 namespace {

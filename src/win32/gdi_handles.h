@@ -75,6 +75,23 @@ class SelectGuard {
   HGDIOBJ previous_;
 };
 
+// 0x00RRGGBB, the palette's form, as GDI wants it.
+inline COLORREF ToColorRef(uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// The header of a 32-bit device-independent bitmap whose first row is the top one.
+inline BITMAPINFO TopDown32BitmapInfo(int32_t width, int32_t height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // negative: the first row is the top one
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // A 32-bit top-down device-independent section selected into a memory DC
 // compatible with `reference`; bits are the section's pixels, 0xAARRGGBB.
 class DibCanvas {
@@ -82,13 +99,7 @@ class DibCanvas {
   DibCanvas(HDC reference, int32_t width, int32_t height) {
     memory_.Reset(CreateCompatibleDC(reference));
     if (!memory_ || width <= 0 || height <= 0) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // negative: the first row is the top one
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDown32BitmapInfo(width, height);
     void* bits = nullptr;
     section_.Reset(CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!section_ || bits == nullptr) return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/embedded_catalog.h"
+#include "common/blob_view.h"
 
 namespace tovra::win32 {
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "logmon/log_grammar.h"
+#include "logmon/log_grammar_reference_test_support.h"
 
 namespace {
 
-using Groups = std::vector<std::wstring>;
+using tovra::testing_support::Groups;
+using tovra::testing_support::RegexGroups;
 
 std::wstring LineFrom(const uint8_t* data, size_t size) {
   // Fragments of the real phrases make deep matches likely.
@@ -63,19 +65,6 @@ std::wstring LineFrom(const uint8_t* data, size_t size) {
   return line;
 }
 
-std::optional<Groups> Regex(const std::wregex& re, const std::wstring& line) {
-  std::wsmatch m;
-  if (!std::regex_search(line, m, re)) return std::nullopt;
-  Groups g;
-  for (size_t i = 1; i < m.size(); ++i) g.push_back(m[i].str());
-  return g;
-}
-
-std::optional<Groups> Own(const std::optional<std::vector<std::wstring_view>>& m) {
-  if (!m) return std::nullopt;
-  return Groups(m->begin(), m->end());
-}
-
 void Check(bool same) {
   if (!same) std::abort();
 }
@@ -83,32 +72,19 @@ void Check(bool same) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::wregex e2(LR"(onGameStart .*UserId\[(\d+)\])");
-  static const std::wregex e4(LR"(setPlayerInfo PLAYERID\[(\d+)\]SLOTID\[(\d+)\]TEAMID\[(\d+)\])");
-  static const std::wregex e5(LR"(addPlayerInfo USERID\[(\d+)\]PLAYERID\[(\d+)\]NAME\[([^\]]*)\])");
-  static const std::wregex e6(LR"(sendRGPSaveData HostId\[(\d+)\] SlotId\[(\d+)\])");
-  static const std::wregex e7(LR"(sendPlayerHero HeroId\[(\d+)\]HeroName\[([^\]]*)\])");
-  static const std::wregex e8(LR"(user:\s*(\d+), GOT Team id:\s*\d+, heroId:\s*(\d+))");
-  static const std::wregex e9(LR"(user:\s*(\d+), GOT Hero id:\s*(\d+), team:\s*\d+)");
-  static const std::wregex e10(LR"(VPN_SCORE_HERO ulPlayerId:\s*(\d+) HeroID:\s*(\d+))");
-  static const std::wregex e11(LR"(\[PlayerInfo\] pid:\s*(\d+), name:\s*(.*))");
-  static const std::wregex e13(LR"(index=(\d+),pid=(\d+),status=(\d+),AI=(\d+),team=(\d+),color=(\d+))");
+  static const std::vector<std::wregex> references = [] {
+    std::vector<std::wregex> compiled;
+    for (const auto& p : tovra::testing_support::ReferencePatterns()) compiled.emplace_back(p.regex);
+    return compiled;
+  }();
+  static const std::wregex e13(tovra::testing_support::kSlotDiagnosticsPattern);
   static const std::wregex t1(LR"(\[(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))");
   static const std::wregex t2(LR"(time=\s*(\d{2}):(\d{2}):(\d{2}))");
   static const std::wregex t3(LR"(^(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2}))");
 
   const std::wstring line = LineFrom(data, size);
-  const auto user = tovra::MatchGameStartUser(line);
-  const auto e2r = Regex(e2, line);
-  Check(user.has_value() == e2r.has_value() && (!user || std::wstring(*user) == (*e2r)[0]));
-  Check(Own(tovra::MatchSetPlayerInfo(line)) == Regex(e4, line));
-  Check(Own(tovra::MatchAddPlayerInfo(line)) == Regex(e5, line));
-  Check(Own(tovra::MatchSaveDataSlot(line)) == Regex(e6, line));
-  Check(Own(tovra::MatchPlayerHero(line)) == Regex(e7, line));
-  Check(Own(tovra::MatchHeroPickTeam(line)) == Regex(e8, line));
-  Check(Own(tovra::MatchHeroPickHero(line)) == Regex(e9, line));
-  Check(Own(tovra::MatchHeroPickScore(line)) == Regex(e10, line));
-  Check(Own(tovra::MatchPlayerInfoName(line)) == Regex(e11, line));
+  const auto& patterns = tovra::testing_support::ReferencePatterns();
+  for (size_t i = 0; i < patterns.size(); ++i) Check(patterns[i].ours(line) == RegexGroups(references[i], line));
 
   std::vector<Groups> diag;
   for (auto it = std::wsregex_iterator(line.begin(), line.end(), e13); it != std::wsregex_iterator(); ++it) {
@@ -121,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ours == diag);
 
   std::wstring key;
-  if (auto m = Regex(t1, line)) {
+  if (auto m = RegexGroups(t1, line)) {
     for (const auto& g : *m) key += g;
-  } else if (auto m2 = Regex(t2, line)) {
+  } else if (auto m2 = RegexGroups(t2, line)) {
     key = L"20240501";
     for (const auto& g : *m2) key += g;
-  } else if (auto m3 = Regex(t3, line)) {
+  } else if (auto m3 = RegexGroups(t3, line)) {
     key = L"2024";
     for (const auto& g : *m3) key += g;
   }

@@ -5,12 +5,10 @@
 #   tests/wine/crash_scenarios.sh path/to/tovra.exe
 set -u
 exe="$1"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/script_common.sh"
 source "$root/tests/wine/wine_env.sh" || exit 1
 test_exe="$(dirname "$exe")/tovra_test.exe"
 probe="$(dirname "$exe")/panel_probe.exe"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 shot="$root/assets/samples/hero_select_1280x720.bmp"
 localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
 [ -n "$localappdata" ] || { echo "no AppData/Local in the prefix" >&2; exit 1; }

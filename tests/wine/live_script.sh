@@ -3,16 +3,10 @@
 # (the script's scratch folder, gone at exit with the prefix's programs),
 # brings in live_env.sh and counts failures.
 #   source "$(dirname "$0")/live_script.sh" path/to/tovra.exe
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot log_sim; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/script_common.sh" make_screenshot log_sim
 LIVE_BIN="$(cd "$(dirname "$1")" && pwd)"
 LIVE_WORK="$(mktemp -d)"
 source "$root/tests/wine/live_env.sh" || exit 1
 trap 'live_down; rm -rf "$LIVE_WORK"' EXIT
 work="$LIVE_WORK"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pixels() { python3 "$root/tests/wine/live_pixels.py" "$@"; }

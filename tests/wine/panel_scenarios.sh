@@ -4,16 +4,10 @@
 #   tests/wine/panel_scenarios.sh path/to/tovra.exe
 set -u
 exe="$1"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot log_sim; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
+source "$(dirname "$0")/script_common.sh" make_screenshot log_sim
 source "$root/tests/wine/wine_env.sh" || exit 1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$native/make_screenshot" "$work/one-line.png" --cells 0,1 --portrait-color 2070D0
 "$native/make_screenshot" "$work/two-lines.png" --cells 0,1,5 --portrait-color 2070D0

@@ -4,11 +4,7 @@
 #   tests/wine/room_dialog_scenarios.sh path/to/tovra.exe
 set -u
 exe="$1"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot tovra-room; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
+source "$(dirname "$0")/script_common.sh" make_screenshot tovra-room
 probe_exe="$(dirname "$exe")/panel_probe.exe"
 source "$root/tests/wine/wine_env.sh" || exit 1
 work="$(mktemp -d)"
@@ -20,8 +16,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 probe() { wine "$probe_exe" "$@" 2>/dev/null; }
 info() { probe room-info | tr -d '\r'; }
 info_is() { [ "$(info)" = "$1" ]; }

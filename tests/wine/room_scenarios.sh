@@ -12,19 +12,13 @@
 set -u
 exe="$1"
 picture="${2:-}"
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-native="$root/build/native"
-for tool in make_screenshot log_sim tovra-room; do
-  [ -x "$native/$tool" ] || { echo "needs $native/$tool: build the native preset first" >&2; exit 1; }
-done
+source "$(dirname "$0")/script_common.sh" make_screenshot log_sim tovra-room
 LIVE_BIN="$(cd "$(dirname "$exe")" && pwd)"
 for tool in fake_game.exe panel_probe.exe; do
   [ -f "$LIVE_BIN/$tool" ] || { echo "needs $LIVE_BIN/$tool" >&2; exit 1; }
 done
 work="$(mktemp -d)"
 began=$SECONDS
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pixels() { python3 "$root/tests/wine/room_pixels.py" "$@"; }
 
 # Switches this shell to client A or B: its prefix, display and scratch folder.
