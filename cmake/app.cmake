@@ -68,7 +68,7 @@ if(TOVRA_WIN32_TESTS)
     SOURCES src/detect/image_codec_win32_test.cpp src/catalog/embedded_catalog_win32_test.cpp
             src/catalog/hero_lookup_win32_test.cpp src/logmon/log_location_win32_test.cpp
             src/logmon/log_file_win32_test.cpp src/logmon/log_file_tail_win32_test.cpp
-            src/app/settings_store_win32_test.cpp ${TOVRA_RC}
+            src/app/settings_store_win32_test.cpp src/win32/window_base_win32_test.cpp ${TOVRA_RC}
     LIBS tovra_app tovra_scene)
   target_compile_definitions(tovra_win32_tests PRIVATE TOVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # The settings file on a Western system, where the ANSI code page cannot

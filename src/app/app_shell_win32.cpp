@@ -116,7 +116,7 @@ void Shell::CreateMainWindow(bool withTray) {
       static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, large, large, 0)));
   smallIcon_.Reset(
       static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, small, small, 0)));
-  win32::RegisterWindowClassOnce(instance_, L"TovraLocal", MainProc, largeIcon_.Get(), IDC_ARROW);
+  win32::RegisterWindowClassOnce(instance_, L"TovraLocal", Proc, largeIcon_.Get(), IDC_ARROW);
   Win32CalibrationOverlay::RegisterWindowClass(instance_, largeIcon_.Get());
   Win32CueWindow::RegisterWindowClass(instance_, largeIcon_.Get());
 

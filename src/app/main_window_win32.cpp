@@ -300,24 +300,4 @@ LRESULT Shell::Handle(UINT message, WPARAM w, LPARAM l) {
   return DefWindowProcW(window_, message, w, l);
 }
 
-LRESULT CALLBACK Shell::MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  auto* shell = win32::WindowOwner<Shell>(window, message, l);
-  if (message == WM_NCDESTROY) {
-    // The last message: nothing may reach the shell through this window again.
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (shell != nullptr) shell->window_ = nullptr;
-    return DefWindowProcW(window, message, w, l);
-  }
-  if (shell != nullptr) {
-    try {
-      // Messages arrive during CreateWindowExW, before it returns the handle.
-      shell->window_ = window;
-      return shell->Handle(message, w, l);
-    } catch (...) {
-      // A window procedure must never let an exception reach the system.
-    }
-  }
-  return DefWindowProcW(window, message, w, l);
-}
-
 }  // namespace tovra

@@ -8,11 +8,14 @@
 #include "win32/dialog_controls.h"
 #include "win32/font_cache.h"
 #include "win32/modal_loop.h"
+#include "win32/window_base.h"
 
 namespace tovra {
 namespace {
 
-struct DialogContext {
+struct DialogContext : win32::WindowBase<DialogContext> {
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+
   HWND edit = nullptr;
   HWND messageLabel = nullptr;
   bool done = false;
@@ -77,44 +80,39 @@ void Browse(HWND dialog, DialogContext& c) {
   CoTaskMemFree(item);
 }
 
-LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
-  auto* c = win32::WindowContext<DialogContext>(dialog, message, l);
-  if (c == nullptr) return DefWindowProcW(dialog, message, w, l);
-  try {
-    switch (message) {
-      case WM_CREATE:
-        CreateControls(dialog, *c);
+LRESULT DialogContext::Handle(UINT message, WPARAM w, LPARAM l) {
+  const HWND dialog = window_;
+  switch (message) {
+    case WM_CREATE:
+      CreateControls(dialog, *this);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(w) == 1) {
+        Confirm(dialog, *this);
         return 0;
-      case WM_COMMAND:
-        if (LOWORD(w) == 1) {
-          Confirm(dialog, *c);
-          return 0;
-        }
-        if (LOWORD(w) == 2) {
-          c->done = true;
-          DestroyWindow(dialog);
-          return 0;
-        }
-        if (LOWORD(w) == 101) {
-          Browse(dialog, *c);
-          return 0;
-        }
-        break;
-      case WM_CLOSE:
-        c->done = true;
+      }
+      if (LOWORD(w) == 2) {
+        done = true;
         DestroyWindow(dialog);
         return 0;
-      case WM_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(w);
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        SetTextColor(dc, reinterpret_cast<HWND>(l) == c->messageLabel ? RGB(140, 65, 35) : RGB(30, 35, 32));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
       }
-      default:
-        break;
+      if (LOWORD(w) == 101) {
+        Browse(dialog, *this);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      done = true;
+      DestroyWindow(dialog);
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(w);
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      SetTextColor(dc, reinterpret_cast<HWND>(l) == messageLabel ? RGB(140, 65, 35) : RGB(30, 35, 32));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
-  } catch (...) {
-    // Nothing may escape into the system's dispatch.
+    default:
+      break;
   }
   return DefWindowProcW(dialog, message, w, l);
 }
@@ -125,7 +123,7 @@ bool OpenPlatformPathDialog(HINSTANCE instance, HWND owner, bool firstUse, doubl
                             std::wstring& platformPath) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DialogProc;
+  wc.lpfnWndProc = DialogContext::Proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);

@@ -11,13 +11,16 @@
 #include "win32/font_cache.h"
 #include "win32/gdi_handles.h"
 #include "win32/modal_loop.h"
+#include "win32/window_base.h"
 
 namespace tovra {
 namespace {
 
 constexpr UINT_PTR kRefreshTimer = 1;
 
-struct DialogState {
+struct DialogState : win32::WindowBase<DialogState> {
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+
   HWND edit = nullptr;
   HWND info = nullptr;
   win32::UniqueGdiObject font;
@@ -97,41 +100,33 @@ void Command(HWND dialog, DialogState& d, int id) {
   if (out.close) Close(dialog, d);
 }
 
-LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexcept {
-  auto* d = win32::WindowContext<DialogState>(dialog, message, l);
-  if (d == nullptr) return DefWindowProcW(dialog, message, w, l);
-  try {
-    switch (message) {
-      case WM_CREATE:
-        CreateControls(dialog, *d);
-        return 0;
-      case WM_TIMER:
-        if (w == kRefreshTimer) Refresh(*d);
-        return 0;
-      case WM_COMMAND:
-        if (HIWORD(w) == BN_CLICKED) {
-          const int id = LOWORD(w);
-          if (id == kRoomJoinId || id == kRoomCreateId || id == kRoomCopyId || id == kRoomUnpairId ||
-              id == kRoomLeaveId || id == kRoomCloseId) {
-            Command(dialog, *d, id);
-            return 0;
-          }
+LRESULT DialogState::Handle(UINT message, WPARAM w, LPARAM l) {
+  const HWND dialog = window_;
+  switch (message) {
+    case WM_CREATE:
+      CreateControls(dialog, *this);
+      return 0;
+    case WM_TIMER:
+      if (w == kRefreshTimer) Refresh(*this);
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(w) == BN_CLICKED) {
+        const int id = LOWORD(w);
+        if (id == kRoomJoinId || id == kRoomCreateId || id == kRoomCopyId || id == kRoomUnpairId ||
+            id == kRoomLeaveId || id == kRoomCloseId) {
+          Command(dialog, *this, id);
+          return 0;
         }
-        break;
-      case WM_CLOSE:
-        Close(dialog, *d);
-        return 0;
-      case WM_DESTROY:
-        KillTimer(dialog, kRefreshTimer);
-        return 0;
-      case WM_NCDESTROY:
-        SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-        break;
-      default:
-        break;
-    }
-  } catch (...) {
-    // Nothing may escape into the system's dispatch; the dialog stays closable.
+      }
+      break;
+    case WM_CLOSE:
+      Close(dialog, *this);
+      return 0;
+    case WM_DESTROY:
+      KillTimer(dialog, kRefreshTimer);
+      return 0;
+    default:
+      break;
   }
   return DefWindowProcW(dialog, message, w, l);
 }
@@ -141,7 +136,7 @@ LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) noexc
 void OpenRoomDialog(HINSTANCE instance, HWND mainWindow, AppState& state, PanelCommands& commands) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DialogProc;
+  wc.lpfnWndProc = DialogState::Proc;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);

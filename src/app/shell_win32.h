@@ -24,6 +24,7 @@
 #include "state/app_state.h"
 #include "win32/font_cache.h"
 #include "win32/gdi_handles.h"
+#include "win32/window_base.h"
 
 namespace tovra {
 
@@ -45,7 +46,7 @@ inline constexpr UINT kCalibrationScreenMs = 50;
 // colour bars follow it.
 bool ClientAnimationsOn();
 
-class Shell final : public PanelCommands, public CalibrationHost {
+class Shell final : public PanelCommands, public CalibrationHost, public win32::WindowBase<Shell> {
  public:
   Shell(HINSTANCE instance, HeroCatalog& catalog);
   // Destroys whatever windows still exist, so that no message reaches a
@@ -89,9 +90,8 @@ class Shell final : public PanelCommands, public CalibrationHost {
   void SaveGrid(const GridGeometry& grid) override;
   void RepaintCalibration() override { calibration_.Repaint(); }
 
-  static LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
-
  private:
+  friend class win32::WindowBase<Shell>;
   void CreateMainWindow(bool withTray);
   void AddTrayIcon();
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
@@ -135,7 +135,6 @@ class Shell final : public PanelCommands, public CalibrationHost {
   win32::UniqueGdiObject controlBrush_;
   std::unique_ptr<Win32CueWindow> cue_;
   Win32CalibrationOverlay calibration_;
-  HWND window_ = nullptr;
   HWND tooltipWindow_ = nullptr;
   HWND rerollCheckbox_ = nullptr;
   HWND skinCheckbox_ = nullptr;

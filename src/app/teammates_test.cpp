@@ -11,8 +11,8 @@ namespace {
 
 using testing_support::JoinRoom;
 using testing_support::LocalGame;
-using testing_support::Slot;
 using testing_support::RecordingCommands;
+using testing_support::Slot;
 
 struct Point {
   int32_t x, y;

@@ -17,14 +17,6 @@ void Win32CalibrationOverlay::RegisterWindowClass(HINSTANCE instance, HICON icon
   win32::RegisterWindowClassOnce(instance, kClassName, Proc, icon, IDC_CROSS);
 }
 
-Win32CalibrationOverlay::~Win32CalibrationOverlay() {
-  if (window_ != nullptr) {
-    // Gone with its owner: no rule may run on a shell being torn down.
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
-}
-
 void Win32CalibrationOverlay::Open() {
   const ScreenRect& at = state_.calibrationRect;
   window_ =
@@ -98,27 +90,13 @@ LRESULT Win32CalibrationOverlay::Handle(UINT message, WPARAM w, LPARAM l) {
       Paint();
       return 0;
     case WM_DESTROY:
-      SetWindowLongPtrW(window_, GWLP_USERDATA, 0);  // nothing after this reaches the rules
-      window_ = nullptr;
+      window_ = nullptr;  // closed from here on, for the rules that ask
       CalibrationClosed(state_, calibration_);
       return 0;
     default:
       break;
   }
   return DefWindowProcW(window_, message, w, l);
-}
-
-LRESULT CALLBACK Win32CalibrationOverlay::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  auto* self = win32::WindowOwner<Win32CalibrationOverlay>(window, message, l);
-  if (self != nullptr) {
-    try {
-      if (self->window_ == nullptr && message != WM_DESTROY) self->window_ = window;
-      if (self->window_ == window) return self->Handle(message, w, l);
-    } catch (...) {
-      // A window procedure never lets an exception reach the system.
-    }
-  }
-  return DefWindowProcW(window, message, w, l);
 }
 
 }  // namespace tovra

@@ -4,19 +4,17 @@
 
 #include "capture/calibration.h"
 #include "win32/font_cache.h"
+#include "win32/window_base.h"
 
 namespace tovra {
 
 // The full-size overlay "TovraHeroCalibration" over the frozen picture. Its
 // messages go to the portable calibration rules.
-class Win32CalibrationOverlay {
+class Win32CalibrationOverlay : public win32::WindowBase<Win32CalibrationOverlay> {
  public:
   static void RegisterWindowClass(HINSTANCE instance, HICON icon);
   Win32CalibrationOverlay(HINSTANCE instance, AppState& state, PanelHost& host, CalibrationHost& calibration)
       : instance_(instance), state_(state), host_(host), calibration_(calibration) {}
-  ~Win32CalibrationOverlay();
-  Win32CalibrationOverlay(const Win32CalibrationOverlay&) = delete;
-  Win32CalibrationOverlay& operator=(const Win32CalibrationOverlay&) = delete;
 
   bool IsOpen() const { return window_ != nullptr; }
   void Open();
@@ -24,7 +22,7 @@ class Win32CalibrationOverlay {
   void Repaint();
 
  private:
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept;
+  friend class win32::WindowBase<Win32CalibrationOverlay>;
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   void Paint();
 
@@ -32,7 +30,6 @@ class Win32CalibrationOverlay {
   AppState& state_;
   PanelHost& host_;
   CalibrationHost& calibration_;
-  HWND window_ = nullptr;
   win32::FontCache fonts_;
 };
 

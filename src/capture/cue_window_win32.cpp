@@ -26,16 +26,8 @@ Win32CueWindow::Win32CueWindow(HINSTANCE instance, const AppState& state) : stat
   if (window_ == nullptr) throw std::runtime_error("cue window creation failed: " + std::to_string(GetLastError()));
   if (!SetLayeredWindowAttributes(window_, kColourKey, 0, LWA_COLORKEY)) {
     const DWORD error = GetLastError();
-    DestroyWindow(window_);
-    window_ = nullptr;
+    DestroyOwnWindow();
     throw std::runtime_error("cue transparency setup failed: " + std::to_string(error));
-  }
-}
-
-Win32CueWindow::~Win32CueWindow() {
-  if (window_ != nullptr) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
   }
 }
 
@@ -71,31 +63,24 @@ void Win32CueWindow::Paint() {
   EndPaint(window_, &ps);
 }
 
-LRESULT CALLBACK Win32CueWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l) noexcept {
-  auto* self = win32::WindowOwner<Win32CueWindow>(window, message, l);
+LRESULT Win32CueWindow::Handle(UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;  // clicks fall through to the game
     case WM_ERASEBKGND: {
       RECT client{};
-      GetClientRect(window, &client);
+      GetClientRect(window_, &client);
       win32::UniqueGdiObject key(CreateSolidBrush(kColourKey));
       if (key) FillRect(reinterpret_cast<HDC>(w), &client, static_cast<HBRUSH>(key.Get()));
       return 1;
     }
     case WM_PAINT:
-      if (self != nullptr && self->window_ == window) {
-        try {
-          self->Paint();
-          return 0;
-        } catch (...) {
-        }
-      }
-      break;
+      Paint();
+      return 0;
     default:
       break;
   }
-  return DefWindowProcW(window, message, w, l);
+  return DefWindowProcW(window_, message, w, l);
 }
 
 }  // namespace tovra

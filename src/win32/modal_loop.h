@@ -4,18 +4,7 @@
 // the thread (the panel's timers included) keeps being served.
 #include <windows.h>
 
-#include "win32/window_class.h"
-
 namespace tovra::win32 {
-
-// The object a dialog window was created with (its creation parameter),
-// kept in the window's user data from the first message on; nullptr for the
-// messages before it and after the window is gone.
-template <typename Context>
-Context* WindowContext(HWND dialog, UINT message, LPARAM l) {
-  Context* context = WindowOwner<Context>(dialog, message, l);
-  return message == WM_NCCREATE ? nullptr : context;
-}
 
 // Runs until done turns true, a quit message arrives (posted again, so the
 // outer loop ends too) or the message queue fails.

@@ -5,7 +5,7 @@
 #   tests/wine/crash_scenarios.sh path/to/tovra.exe
 set -u
 exe="$1"
-source "$(dirname "$0")/script_common.sh"
+source "$(dirname "$0")/script_common.sh" --
 source "$root/tests/wine/wine_env.sh" || exit 1
 test_exe="$(dirname "$exe")/tovra_test.exe"
 probe="$(dirname "$exe")/panel_probe.exe"
