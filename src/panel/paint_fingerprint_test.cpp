@@ -97,8 +97,9 @@ TEST(PanelPaintFingerprint, PaintsTheSameCallsAsPaintPanel) {
   PaintPanel(direct, state, kNow, surface, cache);
   PanelPaintFingerprint(state, kNow, surface, cache, &through);
   for (const auto kind :
-       {testing_support::CanvasOp::kFill, testing_support::CanvasOp::kFrame, testing_support::CanvasOp::kText, testing_support::CanvasOp::kImage,
-        testing_support::CanvasOp::kLogo, testing_support::CanvasOp::kDim, testing_support::CanvasOp::kCheckbox}) {
+       {testing_support::CanvasOp::kFill, testing_support::CanvasOp::kFrame, testing_support::CanvasOp::kText,
+        testing_support::CanvasOp::kImage, testing_support::CanvasOp::kLogo, testing_support::CanvasOp::kDim,
+        testing_support::CanvasOp::kCheckbox}) {
     EXPECT_GT(direct.Count(kind), 0) << "the fixture paints every kind of call: " << kind;
   }
   ASSERT_EQ(through.ops.size(), direct.ops.size());

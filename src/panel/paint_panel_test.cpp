@@ -206,7 +206,8 @@ TEST(DrawImageCell, CoversTheInnerAreaAndCutsOverflowEvenly) {
   EXPECT_EQ(c.ops[2].text, L"?");
   EXPECT_EQ(c.ops[2].size, 52);
   c.ops.clear();
-  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false, EmptyCellGlyph::kDash);
+  DrawImageCell(c, state, PanelRect{0, 0, 128, 128}, static_cast<const SlotImage*>(nullptr), false,
+                EmptyCellGlyph::kDash);
   EXPECT_EQ(c.ops[2].text, L"\u2014");
   EXPECT_EQ(c.ops[2].size, 38);
 }
