@@ -26,15 +26,17 @@ class WindowBase {
     Owner* owner = WindowOwner<Owner>(window, message, l);
     if (owner == nullptr) return DefWindowProcW(window, message, w, l);
     WindowBase& base = *owner;
+    // Kept per window: an owner may open its next window from its last
+    // one's WM_DESTROY, before that window has had its final message.
     if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      base.window_ = nullptr;
-      base.destroying_ = false;
+      if (base.window_ == window) base.window_ = nullptr;
+      if (base.dying_ == window) base.dying_ = nullptr;
       return DefWindowProcW(window, message, w, l);
     }
-    if (base.destroying_) return DefWindowProcW(window, message, w, l);
+    if (window == base.dying_) return DefWindowProcW(window, message, w, l);
     base.window_ = window;
-    if (message == WM_DESTROY) base.destroying_ = true;
+    if (message == WM_DESTROY) base.dying_ = window;
     try {
       return owner->Handle(message, w, l);
     } catch (...) {
@@ -54,13 +56,14 @@ class WindowBase {
     if (window_ == nullptr) return;
     const HWND window = std::exchange(window_, nullptr);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (dying_ == window) dying_ = nullptr;  // its WM_NCDESTROY will not come here
     DestroyWindow(window);
   }
 
   HWND window_ = nullptr;
 
  private:
-  bool destroying_ = false;
+  HWND dying_ = nullptr;  // past its WM_DESTROY, before its WM_NCDESTROY
 };
 
 }  // namespace tovra::win32

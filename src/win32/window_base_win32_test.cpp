@@ -27,6 +27,10 @@ class Recorder : public WindowBase<Recorder> {
     CreateWindowExW(0, kClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   }
   HWND Window() const { return window_; }
+  HWND Reopen() {
+    return CreateWindowExW(0, kClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  }
+  bool reopenOnDestroy = false;
 
  private:
   friend class WindowBase<Recorder>;
@@ -37,6 +41,11 @@ class Recorder : public WindowBase<Recorder> {
       return 7;
     }
     if (message == kThrow) throw std::runtime_error("a rule failed");
+    if (message == WM_DESTROY && reopenOnDestroy) {
+      reopenOnDestroy = false;
+      hook();
+      return 0;
+    }
     if (message == kRunHook) {
       hook();  // may delete this
       return 9;
@@ -61,7 +70,27 @@ TEST(WindowBase, AWindowDestroyedDuringAMessageTellsItsOwnerNothingAfterWmDestro
   EXPECT_EQ(owner.Window(), nullptr);
   ASSERT_TRUE(Heard(heard, WM_DESTROY));
   EXPECT_EQ(heard.back(), WM_DESTROY) << "WM_NCDESTROY and later go to the default procedure";
-  EXPECT_EQ(SendMessageW(window, kRunHook, 0, 0), 0) << "a dead handle reaches nobody";
+  const std::vector<UINT> before = heard;
+  SendMessageW(window, kDestroyYourself, 0, 0);
+  EXPECT_EQ(heard, before) << "a dead handle reaches nobody";
+
+  // The owner opens its next window from its last one's WM_DESTROY, before
+  // that window's final message: the new window is the owner's from its
+  // first message on.
+  heard.clear();
+  Recorder reopening(heard);
+  const HWND first = reopening.Window();
+  HWND second = nullptr;
+  hook = [&] { second = reopening.Reopen(); };
+  reopening.reopenOnDestroy = true;
+  DestroyWindow(first);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(reopening.Window(), second) << "the old window's last message left the new one alone";
+  EXPECT_TRUE(IsWindow(second));
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), static_cast<UINT>(WM_CREATE)), 2)
+      << "the new window's creation was heard";
+  EXPECT_EQ(SendMessageW(second, kDestroyYourself, 0, 0), 7);
+  hook = nullptr;
 }
 
 // A shell that goes away first, with its window still up, or from inside one
