@@ -573,8 +573,10 @@ void RoomHttpServer::Impl::BeginDrain() {
   // Closing the listener resets every connection the kernel has completed
   // but we have not accepted yet, and a proxy may have sent a request on one:
   // it could not pass that request on, since it was sent. Those are taken
-  // and served first; only a connection that arrives after this loop and
-  // before the close is refused, and a refused one was never sent.
+  // and served first. Only a handshake completed in the microseconds between
+  // the last accept and the close is reset like them; one that comes after
+  // the close is refused, and a refused request was never sent, so a proxy
+  // passes it to another instance.
   acceptor.non_blocking(true, ignored);
   for (;;) {
     tcp::socket socket(SessionExecutor());

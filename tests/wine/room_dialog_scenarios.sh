@@ -36,7 +36,7 @@ open_dialog() {
   click_panel 1009 $((42 + 31 * 6 + 15))
   await 10 probe room-dialog
 }
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source "$(dirname "${BASH_SOURCE[0]}")/../free_port.sh"
 localappdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*AppData/Local' | head -n 1)"
 ini="$localappdata/Tovra/prototype.ini"
 serverurl() { tr -d '\000\r' <"$ini" 2>/dev/null | grep -a '^serverUrl=' | head -n 1; }

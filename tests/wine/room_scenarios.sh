@@ -34,7 +34,7 @@ on() {  # CLIENT COMMAND...: runs one command as that client, then stays there
   "$@"
 }
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source "$(dirname "${BASH_SOURCE[0]}")/../free_port.sh"
 wait_port() {
   local i
   for i in $(seq 1 50); do
