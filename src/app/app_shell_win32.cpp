@@ -280,8 +280,26 @@ void Shell::ReloadSettings() {
   LayoutPanelControls();
 }
 
+// Each step of a calibration is logged, so that a player's report of an
+// overlay that never came says which step it stopped at.
 void Shell::StartCalibration() {
+  const bool wasStarting = state_.calibrationStarting || calibration_.IsOpen();
   tovra::StartCalibration(state_, *this, *this, windows_);
+  Log("calibration", wasStarting                  ? L"asked while one is under way"
+                     : state_.calibrationStarting ? L"asked: waiting for the panel to leave the screen"
+                     : calibration_.IsOpen()      ? L"asked: overlay open"
+                                                  : L"asked: not started");
+}
+
+void Shell::OpenCalibrationOverlay() {
+  calibration_.Open();
+  if (!calibration_.IsOpen()) {
+    Log("calibration", L"the overlay could not be created");
+  } else if (state_.screenshotTestMode) {
+    Log("calibration", L"overlay open over the test picture");
+  } else {
+    Log("calibration", L"overlay open after " + std::to_wstring(state_.calibrationScreenWaits) + L" screen waits");
+  }
 }
 
 void Shell::WaitForScreen() {

@@ -84,7 +84,7 @@ class Shell final : public PanelCommands, public CalibrationHost, public win32::
   void OpenRoomDialog() override;
 
   // CalibrationHost
-  void OpenCalibrationOverlay() override { calibration_.Open(); }
+  void OpenCalibrationOverlay() override;
   void CloseCalibrationOverlay() override { calibration_.Close(); }
   void WaitForScreen() override;
   void SaveGrid(const GridGeometry& grid) override;

@@ -143,7 +143,9 @@ PY
 else
   grab "$work/second-calibration-grab.png"
   echo "panel at $(probe rect panel), foreground $(probe foreground), status '$(status_title)'" >&2
-  fail "the second calibration did not open"
+  # Which step the calibration reached, if the click reached the panel at all.
+  grep -a 'calibration:' "$(dirname "$(live_ini)")/tovra.log" | tail -n 4 >&2
+  fail "the second calibration did not open; $(screen_state)"
 fi
 
 probe close
