@@ -81,6 +81,9 @@ struct Stats {
   std::vector<float> latencyMs;
   uint64_t ok = 0, errors = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
            steadyCount = 0, bytesIn = 0;
+  // What each error was, so that a run that collapses says how: refused or
+  // failed connects, our own receive timeout, a reset, or the server's answer.
+  std::map<std::string, uint64_t> errorKinds;
 };
 
 struct Member {
@@ -230,8 +233,21 @@ class Load {
     Clock::time_point t0;
     bool fresh = false;
     bool sentState = false;
+    bool timedOut = false;
+    const char* failure = nullptr;  // the step whose error ended the exchange
     char buf[16384];
   };
+
+  // "connect", "write", "timeout", "read" (a reset), "http503" and the like,
+  // or "bad_body" for a 200 whose body does not decode.
+  static std::string ErrorKind(const Call& call, bool complete) {
+    if (call.timedOut) return "timeout";
+    if (call.failure != nullptr) return call.failure;
+    if (!complete) return "read";
+    if (call.response.rfind("HTTP/1.1 ", 0) != 0 || call.response.size() < 12) return "no_status";
+    const std::string code = call.response.substr(9, 3);
+    return code == "200" ? "bad_body" : "http" + code;
+  }
 
   void Exchange(Member& m, const std::vector<uint8_t>& body, bool fresh) {
     auto call = std::make_shared<Call>(ioc_);
@@ -245,13 +261,21 @@ class Load {
     call->t0 = Clock::now();
     call->timer.expires_after(kReceiveTimeout);
     call->timer.async_wait([call](ErrorCode ec) {
-      if (!ec) call->socket.close();
+      if (ec) return;
+      call->timedOut = true;
+      call->socket.close();
     });
     const tcp::endpoint& to = endpoints_[nextEndpoint_++ % endpoints_.size()];
     call->socket.async_connect(to, [this, &m, call](ErrorCode ec) {
-      if (ec) return Done(m, *call, false);
+      if (ec) {
+        call->failure = "connect";
+        return Done(m, *call, false);
+      }
       net::async_write(call->socket, net::buffer(call->request), [this, &m, call](ErrorCode ec2, size_t) {
-        if (ec2) return Done(m, *call, false);
+        if (ec2) {
+          call->failure = "write";
+          return Done(m, *call, false);
+        }
         ReadMore(m, call);
       });
     });
@@ -285,7 +309,10 @@ class Load {
       stats_.bytesIn += call.response.size();
     }
     if (!r) {
-      if (counted) ++stats_.errors;
+      if (counted) {
+        ++stats_.errors;
+        ++stats_.errorKinds[ErrorKind(call, complete)];
+      }
       if (call.fresh) return Later(m, kFailurePause, [this, &m] { Enter(m); });
       return Later(m, kFailurePause, [this, &m] { Sync(m); });
     }
@@ -329,6 +356,14 @@ class Load {
     return out;
   }
 
+  std::string ErrorKindsText() const {
+    std::string out;
+    for (const auto& [kind, n] : stats_.errorKinds) {
+      out += (out.empty() ? " error_kinds=" : ",") + kind + ":" + std::to_string(n);
+    }
+    return out;
+  }
+
   std::string CpuFigures() const {
     const std::vector<double> now = CpuNow();
     std::string out;
@@ -366,7 +401,7 @@ class Load {
         static_cast<unsigned long long>(stats_.fullLists), answered > 0 ? stats_.fullLists / answered : 0.0,
         static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
-        stats_.bytesIn / 1048576.0, CpuFigures().c_str());
+        stats_.bytesIn / 1048576.0, (ErrorKindsText() + CpuFigures()).c_str());
     std::fflush(stdout);
     return passed;
   }
