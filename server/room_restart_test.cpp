@@ -7,6 +7,7 @@
 #include "redis_room_store.h"
 #include "room/room_session.h"
 #include "test_live_server.h"
+#include "test_ports.h"
 #include "test_redis.h"
 
 namespace tovra::server {
@@ -95,8 +96,9 @@ const RoomMember* Find(const RoomSnapshot& snap, const std::string& id) {
 
 TEST(RoomRestart, MembersKeepTokensRevisionPairingAndHintAcrossARestart) {
   TestRedis redis;
-  auto first = std::make_unique<Instance>(redis.Url(), 0);
-  const uint16_t port = first->server.Port();
+  // The second instance listens where the first did, as a restarted one does.
+  const auto port = static_cast<uint16_t>(FreeLoopbackPort());
+  auto first = std::make_unique<Instance>(redis.Url(), port);
   const std::wstring url = first->server.Url();
 
   RecordingTransport wireA, wireB;
