@@ -42,16 +42,15 @@ wait_port "$front"
 
 served() { grep -c ' POST /api 200 cmd=3' "$work/$1.log" || true; }
 
-# A failure shows what nginx and both instances said: the work folder goes with the script.
-show_logs() {
+# A failure shows what nginx and both instances said.
+on_failure() {
   local f
   for f in nginx-error.log nginx-access.log a.log b.log; do
     [ -f "$work/$f" ] || continue
     echo "--- last lines of $f" >&2
-    grep -v '\[info\]' "$work/$f" | tail -n 25 >&2
+    tail -n 25 "$work/$f" >&2
   done
 }
-trap 'rc=$?; [ "$rc" = 0 ] || show_logs; stop_all; rm -rf "$work"' EXIT
 
 # The room's own traffic, each request on a new TLS connection as the client makes them.
 python3 - "$front" "$work" "$here" <<'PY' >"$work/client.fifo" &

@@ -8,7 +8,8 @@ stop_all() {
   wait 2>/dev/null || true
   pids=()
 }
-trap 'stop_all; rm -rf "$work"' EXIT
+# A script may define on_failure to say what it saw before the folder goes.
+trap 'rc=$?; [ "$rc" = 0 ] || ! declare -F on_failure >/dev/null || on_failure; stop_all; rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../free_port.sh"
 wait_port() {
