@@ -22,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ "${SMOKE:-0}" = 1 ]; then
   LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
-  OVERLOAD=0 FIXED_S=1
+  OVERLOAD=0 FIXED_S=1 QUIET_MEMBERS="${QUIET_MEMBERS:-40}"
 fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,8000,10000}"
 WARM="${WARM:-2}"
@@ -203,5 +203,32 @@ for config in $CONFIGS; do
         n, o, (c > 0 ? 100 * o / c : 0), 100 * f, s, i }'
   fi
 done
+# What Redis spends on one quiet Sync, the answer to almost every request:
+# members that never change, so that once they have all joined and seen each
+# other every script call is the quiet question. The counters start after
+# the joins and the first full lists.
+quiet_cost() {  # CONFIG
+  local members="${QUIET_MEMBERS:-2000}"
+  start_config "$1"
+  ${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$members" join_rate="$JOIN_RATE" warm_s="$WARM" \
+    measure_s="$MEASURE" change_s=1e9 act_s=1e9 stop_on_fail=0 >"$work/quiet.out" 2>&1 &
+  local gen=$!
+  sleep "$(awk -v m="$members" -v j="$JOIN_RATE" -v w="$WARM" 'BEGIN { print m / j + w + 0.5 }')"
+  redis-cli -p "$rport" CONFIG RESETSTAT >/dev/null
+  wait "$gen" || true
+  local stats calls usec full
+  stats="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r')"
+  calls="$(awk -F'[=,:]' '/^cmdstat_evalsha:/ { print $3 }' <<<"$stats")"
+  usec="$(awk -F'[=,:]' '/^cmdstat_evalsha:/ { print $5 }' <<<"$stats")"
+  full="$(field "$(grep '^level=' "$work/quiet.out" | tail -1)" full_lists)"
+  stop_all
+  awk -v n="$1" -v c="${calls:-0}" -v u="${usec:-0}" -v m="$members" -v f="${full:-?}" 'BEGIN {
+    printf "%s quiet Sync: %d script calls from %d steady members, %.1f us of Redis per call (goal <= 15), full lists in the run %s\n",
+      n, c, m, (c > 0 ? u / c : 0), f }'
+}
+for config in $CONFIGS; do
+  [ "$config" = redis1 ] && quiet_cost "$config"
+done
+
 echo "server CPU per request, in this run:"
 for line in "${ratios[@]}"; do echo "  $line"; done
