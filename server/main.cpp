@@ -1,5 +1,5 @@
 // tovra-room: keeps the rooms that Tovra clients share their candidates in.
-//   tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]
+//   tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]|unix:///PATH]
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
@@ -35,7 +35,7 @@ using tovra::server::ServerOptions;
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "tovra-room: %s\n"
-               "usage: tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]]\n"
+               "usage: tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]|unix:///PATH]\n"
                "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
                "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
                "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/generic/stream_protocol.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <vector>
 
 #include "room_store.h"
 
@@ -19,6 +22,7 @@ namespace {
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+using Stream = net::generic::stream_protocol;
 using Clock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
 
@@ -91,20 +95,27 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     reader = redisReaderCreate();
     const uint64_t gen = generation;
     auto self = shared_from_this();
+    if (!options.socketPath.empty()) {
+      socket.async_connect(Stream::endpoint(net::local::stream_protocol::endpoint(options.socketPath)),
+                           [self, gen](ErrorCode ec) { self->Connected(gen, ec); });
+      return;
+    }
     ErrorCode notNumeric;
     const net::ip::address address = net::ip::make_address(options.host, notNumeric);
     if (!notNumeric) {
-      socket.async_connect(tcp::endpoint(address, static_cast<uint16_t>(options.port)),
+      socket.async_connect(Stream::endpoint(tcp::endpoint(address, static_cast<uint16_t>(options.port))),
                            [self, gen](ErrorCode ec) { self->Connected(gen, ec); });
       return;
     }
     resolver.async_resolve(options.host, std::to_string(options.port),
-                           [self, gen](ErrorCode ec, const tcp::resolver::results_type& endpoints) {
+                           [self, gen](ErrorCode ec, const tcp::resolver::results_type& results) {
                              if (gen != self->generation) return;
                              if (ec) return self->Fail("redis: " + ec.message(), true);
+                             std::vector<Stream::endpoint> endpoints;
+                             for (const auto& entry : results) endpoints.emplace_back(entry.endpoint());
                              net::async_connect(
                                  self->socket, endpoints,
-                                 [self, gen](ErrorCode e, const tcp::endpoint&) { self->Connected(gen, e); });
+                                 [self, gen](ErrorCode e, const Stream::endpoint&) { self->Connected(gen, e); });
                            });
   }
 
@@ -113,8 +124,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     if (ec) return Fail("redis: " + ec.message(), true);
     state = State::kUp;
     ErrorCode ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    socket.set_option(net::socket_base::keep_alive(true), ignored);
+    if (options.socketPath.empty()) {
+      socket.set_option(tcp::no_delay(true), ignored);
+      socket.set_option(net::socket_base::keep_alive(true), ignored);
+    }
     if (options.db != 0) {
       // Ahead of everything queued while connecting: those commands mean the selected database.
       auto select = std::make_unique<OwnWaiter>();
@@ -234,7 +247,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   enum class State { kDown, kConnecting, kUp };
 
   net::strand<net::any_io_executor> strand;
-  tcp::socket socket;
+  Stream::socket socket;  // TCP or a Unix socket
   tcp::resolver resolver;
   net::steady_timer timer;
   const Options options;

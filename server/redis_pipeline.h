@@ -33,6 +33,7 @@ class RedisPipeline {
     std::chrono::milliseconds timeout{1000};
     // After a failed connect, commands fail at once for this long instead of each waiting for its own.
     std::chrono::milliseconds retryPause{200};
+    std::string socketPath = {};  // a Unix socket to dial instead of host and port, when not empty
   };
 
   // The executor's context must outlive the pipeline.

@@ -17,10 +17,16 @@ namespace {
 
 namespace net = boost::asio;
 
-RedisPipeline::Options At(const TestRedis& redis, int db = 0) {
+enum class Transport { kTcp, kUnixSocket };
+
+RedisPipeline::Options At(const TestRedis& redis, int db = 0, Transport transport = Transport::kTcp) {
   RedisPipeline::Options o;
-  o.host = "127.0.0.1";
-  o.port = redis.Port();
+  if (transport == Transport::kTcp) {
+    o.host = "127.0.0.1";
+    o.port = redis.Port();
+  } else {
+    o.socketPath = redis.SocketUrl().substr(std::string_view("unix://").size());
+  }
   o.db = db;
   o.timeout = std::chrono::milliseconds(300);
   return o;
@@ -37,10 +43,13 @@ Async<std::string> SetThenGet(RedisPipeline& p, std::string key, std::string val
   co_return Text(co_await p.Send(std::move(get)));
 }
 
-TEST(RedisPipeline, EveryWaiterGetsTheReplyToItsOwnCommand) {
+// Every behaviour holds on either way to reach Redis.
+class RedisPipelineOver : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(RedisPipelineOver, EveryWaiterGetsTheReplyToItsOwnCommand) {
   TestRedis redis;
   IoThread io;
-  RedisPipeline pipeline(io.Executor(), At(redis));
+  RedisPipeline pipeline(io.Executor(), At(redis, 0, GetParam()));
   // Far more than one write or one read holds, and one value larger than the read buffer.
   constexpr int kCommands = 400;
   const std::string big(300 * 1024, 'x');
@@ -60,19 +69,19 @@ TEST(RedisPipeline, EveryWaiterGetsTheReplyToItsOwnCommand) {
   }
 }
 
-TEST(RedisPipeline, CommandsGoToTheEndpointsDatabase) {
+TEST_P(RedisPipelineOver, CommandsGoToTheEndpointsDatabase) {
   TestRedis redis;
   IoThread io;
-  RedisPipeline db3(io.Executor(), At(redis, 3)), db0(io.Executor(), At(redis, 0));
+  RedisPipeline db3(io.Executor(), At(redis, 3, GetParam())), db0(io.Executor(), At(redis, 0, GetParam()));
   EXPECT_EQ(io.Run(SetThenGet(db3, "only-in-3", "here")), "here");
   EXPECT_EQ(io.Run(db0.Send(RedisPipeline::Format({"EXISTS", "only-in-3"})))->integer, 0);
   EXPECT_EQ(io.Run(db3.Send(RedisPipeline::Format({"EXISTS", "only-in-3"})))->integer, 1);
 }
 
-TEST(RedisPipeline, ASilentOrGoneRedisFailsTheWaitersAndTheNextCommandDialsAgain) {
+TEST_P(RedisPipelineOver, ASilentOrGoneRedisFailsTheWaitersAndTheNextCommandDialsAgain) {
   TestRedis redis;
   IoThread io;
-  RedisPipeline pipeline(io.Executor(), At(redis));
+  RedisPipeline pipeline(io.Executor(), At(redis, 0, GetParam()));
   const std::string ping = RedisPipeline::Format({"PING"});
   ASSERT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
 
@@ -92,6 +101,11 @@ TEST(RedisPipeline, ASilentOrGoneRedisFailsTheWaitersAndTheNextCommandDialsAgain
   std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the pause after a failed connect
   EXPECT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, RedisPipelineOver, ::testing::Values(Transport::kTcp, Transport::kUnixSocket),
+                         [](const ::testing::TestParamInfo<Transport>& info) {
+                           return info.param == Transport::kTcp ? "Tcp" : "UnixSocket";
+                         });
 
 }  // namespace
 }  // namespace tovra::server

@@ -311,22 +311,44 @@ std::vector<EncodedState> Fill(Gathered& g, const std::vector<WantedState>& want
 
 }  // namespace
 
+namespace {
+// A database number as Redis numbers them: one or two digits.
+bool ParseDb(std::string_view db, int& out) {
+  if (db.empty() || db.size() > 2) return false;
+  out = 0;
+  for (char c : db) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  return true;
+}
+}  // namespace
+
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
+  RedisEndpoint e;
+  // A Redis on the same machine: the socket saves both sides the TCP stack on every round trip.
+  constexpr std::string_view kUnix = "unix://";
+  if (url.substr(0, kUnix.size()) == kUnix) {
+    url.remove_prefix(kUnix.size());
+    const size_t query = url.find('?');
+    const std::string_view path = url.substr(0, query);
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return std::nullopt;
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    if (query != std::string_view::npos) {
+      const std::string_view q = url.substr(query + 1);
+      if (q.substr(0, 3) != "db=" || !ParseDb(q.substr(3), e.db)) return std::nullopt;
+    }
+    e.host.clear();
+    e.port = 0;
+    e.socketPath = std::string(path);
+    return e;
+  }
   constexpr std::string_view kScheme = "redis://";
   if (url.substr(0, kScheme.size()) != kScheme) return std::nullopt;
   url.remove_prefix(kScheme.size());
-  RedisEndpoint e;
   const size_t slash = url.find('/');
   std::string_view hostPort = url.substr(0, slash);
-  if (slash != std::string_view::npos) {
-    const std::string_view db = url.substr(slash + 1);
-    if (db.empty() || db.size() > 2) return std::nullopt;
-    e.db = 0;
-    for (char c : db) {
-      if (c < '0' || c > '9') return std::nullopt;
-      e.db = e.db * 10 + (c - '0');
-    }
-  }
+  if (slash != std::string_view::npos && !ParseDb(url.substr(slash + 1), e.db)) return std::nullopt;
   const size_t colon = hostPort.rfind(':');
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == hostPort.size()) return std::nullopt;
   std::string_view host = hostPort.substr(0, colon);
@@ -347,11 +369,20 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
 // array alive across a suspension.
 struct RedisRoomStore::Pool {
   Pool(boost::asio::any_io_executor executor, const RedisStoreOptions& o)
-      : pipeline(std::move(executor),
-                 RedisPipeline::Options{o.endpoint.host, o.endpoint.port, o.endpoint.db, o.timeout}) {
+      : pipeline(std::move(executor), PipelineOptions(o)) {
     for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua, kBudgetLua}) {
       scripts.push_back(MakeScript(body));
     }
+  }
+
+  static RedisPipeline::Options PipelineOptions(const RedisStoreOptions& o) {
+    RedisPipeline::Options p;
+    p.host = o.endpoint.host;
+    p.port = o.endpoint.port;
+    p.db = o.endpoint.db;
+    p.socketPath = o.endpoint.socketPath;
+    p.timeout = o.timeout;
+    return p;
   }
 
   Async<Reply> Command(const std::vector<std::string_view>& args) {

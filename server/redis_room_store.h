@@ -16,8 +16,9 @@ struct RedisEndpoint {
   std::string host;
   int port = 6379;
   int db = 0;
+  std::string socketPath = {};  // a Unix socket instead of host and port, when not empty
 };
-// "redis://HOST:PORT[/DB]"; none when the text is not of that form.
+// "redis://HOST:PORT[/DB]" or "unix:///PATH[?db=DB]"; none when the text is of neither form.
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
 
 struct RedisStoreOptions {

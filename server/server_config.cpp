@@ -180,7 +180,7 @@ ConfigOutcome ParseServerArgs(const std::vector<std::string>& args, const Config
   }
   if (error.empty() && c.storeUrl != "memory") {
     c.redis = ParseRedisUrl(c.storeUrl);
-    if (!c.redis) error = "--store wants memory or redis://HOST:PORT[/DB]";
+    if (!c.redis) error = "--store wants memory, redis://HOST:PORT[/DB] or unix:///PATH[?db=DB]";
   }
   if (!error.empty()) return {{}, std::move(error), c.check};
   const bool check = c.check;

@@ -76,7 +76,7 @@ TEST(ServerConfig, MistakesAreNamedWithTheirFileAndLine) {
        "store = memory\n",
        "--listen is required (on the command line or in the --config file)"},
       {{"--listen", "127.0.0.1:1", "--tls-cert", "c.pem"}, "", "--tls-cert and --tls-key go together"},
-      {{"--listen", "127.0.0.1:1", "--store", "redis:/x"}, "", "--store wants memory or redis://HOST:PORT[/DB]"},
+      {{"--listen", "127.0.0.1:1", "--store", "redis:/x"}, "", "--store wants memory, redis://HOST:PORT[/DB] or unix:///PATH[?db=DB]"},
       {{"--listen", "127.0.0.1:99999"}, "", "--listen wants HOST:PORT"},
       {{"--listen", "127.0.0.1:1", "--threads", "-1"}, "", "--threads expects a positive count"},
       {{"--listen", "127.0.0.1:1", "--max-rooms"}, "", "--max-rooms wants a value"},
@@ -114,6 +114,41 @@ TEST(ServerConfig, ListenAddressesSplitIntoHostAndPort) {
     if (!c.ok) continue;
     EXPECT_EQ(host, c.host) << c.text;
     EXPECT_EQ(port, c.port) << c.text;
+  }
+}
+
+TEST(ServerConfig, StoreUrlsNameATcpOrAUnixSocketRedis) {
+  struct Case {
+    const char* url;
+    bool ok;
+    const char* host;
+    int port;
+    int db;
+    const char* socketPath;
+  };
+  const Case cases[] = {
+      {"redis://127.0.0.1:6379", true, "127.0.0.1", 6379, 0, ""},
+      {"redis://[::1]:6380/2", true, "::1", 6380, 2, ""},
+      {"redis://localhost:6379/15", true, "localhost", 6379, 15, ""},
+      {"unix:///run/redis/redis-server.sock", true, "", 0, 0, "/run/redis/redis-server.sock"},
+      {"unix:///run/redis/redis-server.sock?db=3", true, "", 0, 3, "/run/redis/redis-server.sock"},
+      {"redis://127.0.0.1", false, "", 0, 0, ""},
+      {"redis://127.0.0.1:6379/123", false, "", 0, 0, ""},
+      {"unix://run/redis.sock", false, "", 0, 0, ""},  // a relative path would depend on where the service starts
+      {"unix:///", false, "", 0, 0, ""},
+      {"unix:///run/redis/", false, "", 0, 0, ""},
+      {"unix:///run/redis.sock?db=", false, "", 0, 0, ""},
+      {"unix:///run/redis.sock?database=1", false, "", 0, 0, ""},
+      {"unix:/run/redis.sock", false, "", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RedisEndpoint> e = ParseRedisUrl(c.url);
+    ASSERT_EQ(e.has_value(), c.ok) << c.url;
+    if (!c.ok) continue;
+    EXPECT_EQ(e->host, c.host) << c.url;
+    EXPECT_EQ(e->port, c.port) << c.url;
+    EXPECT_EQ(e->db, c.db) << c.url;
+    EXPECT_EQ(e->socketPath, c.socketPath) << c.url;
   }
 }
 

@@ -52,6 +52,7 @@ TestRedis::~TestRedis() {
 
 void TestRedis::Start() {
   const std::string port = std::to_string(port_);
+  const std::string socketPath = dir_ + "/redis.sock";
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -64,6 +65,7 @@ void TestRedis::Start() {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
              "--appendonly", "no", "--dir", dir_.c_str(), "--daemonize", "no", "--protected-mode", "yes",
+             "--unixsocket", socketPath.c_str(), "--unixsocketperm", "700",
              static_cast<char*>(nullptr));
     ::_exit(127);
   }

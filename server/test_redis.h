@@ -17,6 +17,8 @@ class TestRedis {
 
   int Port() const { return port_; }
   std::string Url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+  // The same server on its Unix socket.
+  std::string SocketUrl() const { return "unix://" + dir_ + "/redis.sock"; }
   // Freezes the server (it keeps its connections but answers nothing) and thaws it.
   void Pause();
   void Resume();

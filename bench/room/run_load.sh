@@ -35,6 +35,9 @@ PIN="${PIN:-1}"
 [ "$(nproc)" -ge 2 ] || PIN=0
 # No thread waits for Redis, so one per instance keeps its core busy.
 REDIS_THREADS="${REDIS_THREADS:-1}"
+# How the instances reach Redis on this machine: its Unix socket (unix), as
+# a co-located deployment should, or loopback TCP (tcp).
+REDIS_VIA="${REDIS_VIA:-unix}"
 server=build/native/tovra-room
 load=build/native/room_load
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -99,12 +102,13 @@ start_config() {  # CONFIG -> the port to load in $target, the processes to watc
   if [ "$1" != memory ]; then
     threads="$REDIS_THREADS"
     rport="$(free_port)"
-    redis-server --port "$rport" --bind 127.0.0.1 --save "" --appendonly no --dir "$work" --daemonize no \
-      >"$work/redis.log" 2>&1 &
+    redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
+      --save "" --appendonly no --dir "$work" --daemonize no >"$work/redis.log" 2>&1 &
     pids+=($!)
     watch+="redis:$!,"
     wait_port "$rport"
     store="redis://127.0.0.1:$rport"
+    [ "$REDIS_VIA" = unix ] && store="unix://$work/redis.sock"
   fi
   local a; a="$(free_port)"
   start_room "$a" "$store" "$threads" "$cpu"
@@ -137,6 +141,7 @@ fixed_rps="$(sed -n 's/.*rps=\([0-9.]*\).*/\1/p' <<<"$fixed")"
 fixed+=" $(awk -v t="$nginx_ticks" -v hz="$(getconf CLK_TCK)" -v r="$fixed_rps" -v s="$FIXED_S" \
   'BEGIN { printf "cpu_nginx=%.2f us_nginx=%.0f", t / hz / s, (r > 0 ? 1e6 * t / hz / (r * s) : 0) }')"
 limit="$(awk -v r="$fixed_rps" 'BEGIN { printf "%d", r / 1.33 }')"
+echo "the instances reach Redis over ${REDIS_VIA/unix/its Unix socket} (REDIS_VIA=unix or tcp)"
 echo "nginx fixed answer: $fixed -> at most $limit members on this loopback (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 
 # Redis's own count of script calls and connections against the requests the
