@@ -50,6 +50,38 @@ class HandlerWaiter final : public Waiter {
   Handler handler_;
 };
 
+// One command of several sent together: the handler hears once, with every
+// reply or with the first failure.
+template <typename Handler>
+class BatchPart final : public Waiter {
+ public:
+  struct Batch {
+    explicit Batch(Handler h, size_t n) : handler(std::move(h)), replies(n), left(n) {}
+    Handler handler;
+    std::vector<RedisReply> replies;
+    size_t left;
+    bool told = false;
+  };
+  BatchPart(std::shared_ptr<Batch> batch, size_t index) : batch_(std::move(batch)), index_(index) {}
+  void Finish(std::exception_ptr error, RedisReply reply) override {
+    Batch& b = *batch_;
+    if (b.told) return;
+    if (!error) {
+      b.replies[index_] = std::move(reply);
+      if (--b.left != 0) return;
+    }
+    b.told = true;
+    const auto executor = net::get_associated_executor(b.handler);
+    net::post(executor, [batch = batch_, error]() mutable {
+      batch->handler(error, error ? std::vector<RedisReply>() : std::move(batch->replies));
+    });
+  }
+
+ private:
+  std::shared_ptr<Batch> batch_;
+  size_t index_;
+};
+
 class OwnWaiter final : public Waiter {
  public:
   OwnWaiter() { internal = true; }
@@ -71,19 +103,30 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   ~Core() { redisReaderFree(reader); }
 
   void Enqueue(std::unique_ptr<Waiter> waiter, std::string command) {
-    if (closed) return waiter->Finish(std::make_exception_ptr(StoreUnavailable("redis: store closed")), {});
+    std::vector<std::unique_ptr<Waiter>> one;
+    one.push_back(std::move(waiter));
+    EnqueueAll(std::move(one), std::move(command));
+  }
+
+  // The waiters of `commands`, in order; they go out in one write.
+  void EnqueueAll(std::vector<std::unique_ptr<Waiter>> each, std::string commands) {
+    auto failAll = [&each](const char* why) {
+      const std::exception_ptr error = std::make_exception_ptr(StoreUnavailable(why));
+      for (std::unique_ptr<Waiter>& w : each) w->Finish(error, {});
+    };
+    if (closed) return failAll("redis: store closed");
     if (state == State::kDown) {
-      if (Clock::now() < retryAfter) {
-        return waiter->Finish(std::make_exception_ptr(StoreUnavailable("redis unreachable")), {});
-      }
+      if (Clock::now() < retryAfter) return failAll("redis unreachable");
       Connect();
     }
     const Clock::time_point now = Clock::now();
     // Redis's silence counts only while something waits for it.
     if (waiters.empty()) lastAnswer = now;
-    waiter->deadline = now + options.timeout;
-    waiters.push_back(std::move(waiter));
-    queued += command;
+    for (std::unique_ptr<Waiter>& w : each) {
+      w->deadline = now + options.timeout;
+      waiters.push_back(std::move(w));
+    }
+    queued += commands;
     ArmTimer();
     Flush();
   }
@@ -299,6 +342,28 @@ Async<RedisReply> RedisPipeline::Send(std::string command) {
   };
   return net::async_initiate<const net::use_awaitable_t<>&, void(std::exception_ptr, RedisReply)>(
       std::move(initiate), net::use_awaitable, std::move(command));
+}
+
+Async<std::vector<RedisReply>> RedisPipeline::SendEach(std::vector<std::string> commands) {
+  auto initiate = [core = core_](auto handler, std::vector<std::string> cmds) {
+    if (cmds.empty()) {
+      const auto executor = net::get_associated_executor(handler);
+      return net::post(executor, [h = std::move(handler)]() mutable { h(nullptr, std::vector<RedisReply>()); });
+    }
+    using Part = BatchPart<decltype(handler)>;
+    auto batch = std::make_shared<typename Part::Batch>(std::move(handler), cmds.size());
+    std::vector<std::unique_ptr<Waiter>> parts;
+    std::string joined;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+      parts.push_back(std::make_unique<Part>(batch, i));
+      joined += cmds[i];
+    }
+    net::post(core->strand, [core, p = std::move(parts), j = std::move(joined)]() mutable {
+      core->EnqueueAll(std::move(p), std::move(j));
+    });
+  };
+  return net::async_initiate<const net::use_awaitable_t<>&, void(std::exception_ptr, std::vector<RedisReply>)>(
+      std::move(initiate), net::use_awaitable, std::move(commands));
 }
 
 }  // namespace tovra::server

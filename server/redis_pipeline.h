@@ -48,6 +48,9 @@ class RedisPipeline {
   // reply. Throws StoreUnavailable when Redis cannot be reached, drops the
   // connection or does not answer in time.
   Async<RedisReply> Send(std::string command);
+  // Several formatted commands in one write, so that Redis runs them one
+  // right after the other; their replies in order. Fails as a whole.
+  Async<std::vector<RedisReply>> SendEach(std::vector<std::string> commands);
 
   struct Core;
 

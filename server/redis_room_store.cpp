@@ -1,8 +1,10 @@
 #include "redis_room_store.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -30,7 +32,8 @@ constexpr char kClockLua[] =
 // KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret, stamp
 // resolution, and for the quiet question the client's revision ('' for
 // none), the active window and the expiry in ms.
-// -> {now} (no room), {now, 'quiet', revision, member count}, or
+// -> {now} (no room), {now, 'quiet', revision, member count, the asking
+//    member's stored last-seen time}, or
 //    {now, version, record, (member id, last seen)...}
 // The asking member, when it holds its secret, is seen now: its stored time
 // is written again only once it is a resolution behind, and the room's
@@ -70,7 +73,7 @@ constexpr char kLoadLua[] =
     "local asked = stamped and (ARGV[7] or '') ~= '' and r[5] and r[6] and r[9] and tonumber(r[9]) == tonumber(r[1]) "
     "and tonumber(r[5]) == tonumber(ARGV[7])\n"
     "if asked and r[7] and now < tonumber(r[7]) and not string.find(r[6], '0', 1, true) then\n"
-    "  return {now, 'quiet', tonumber(r[5]), #r[6]}\n"
+    "  return {now, 'quiet', tonumber(r[5]), #r[6], kept}\n"
     "end\n"
     "local ids, fields = {}, {}\n"
     "for id in string.gmatch(r[3] or '', '%S+') do ids[#ids + 1] = id; fields[#fields + 1] = 't:' .. id end\n"
@@ -96,7 +99,7 @@ constexpr char kLoadLua[] =
     "  end\n"
     "  if first then\n"
     "    redis.call('HSET', KEYS[1], 'q', string.format('%.0f', first))\n"
-    "    return {now, 'quiet', tonumber(r[5]), #ids}\n"
+    "    return {now, 'quiet', tonumber(r[5]), #ids, kept}\n"
     "  end\n"
     "end\n"
     "local out = {now, tonumber(r[1]), redis.call('HGET', KEYS[1], 'm')}\n"
@@ -324,6 +327,34 @@ bool ParseDb(std::string_view db, int& out) {
 }
 }  // namespace
 
+namespace {
+// Rooms times members for a full server and then some; past it the guesses start again.
+constexpr size_t kMaxStamps = 200000;
+std::string StampKey(std::string_view code, std::string_view memberId) {
+  std::string key;
+  key.reserve(code.size() + 1 + memberId.size());
+  key.append(code).push_back('\n');
+  key.append(memberId);
+  return key;
+}
+}  // namespace
+
+void SeenStamps::Learn(std::string_view code, std::string_view memberId, uint64_t keptMs, uint64_t redisNowMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stamps_.size() >= kMaxStamps) stamps_.clear();
+  stamps_[StampKey(code, memberId)] = Stamp{keptMs, redisNowMs, std::chrono::steady_clock::now()};
+}
+
+bool SeenStamps::LikelyDue(std::string_view code, std::string_view memberId, uint64_t resolutionMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = stamps_.find(StampKey(code, memberId));
+  if (it == stamps_.end()) return false;
+  const Stamp& s = it->second;
+  const auto since = std::chrono::steady_clock::now() - s.at;
+  const uint64_t now = s.redisNowMs + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  return now >= s.keptMs + resolutionMs;
+}
+
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
   RedisEndpoint e;
   // A Redis on the same machine: the socket saves both sides the TCP stack on every round trip.
@@ -450,7 +481,75 @@ Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const See
 
 Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code, const Seen& seen,
                                                          const QuietQuestion& question) {
+  // A Sync whose member is due a new last-seen time needs the script, which
+  // writes it; the others are answered by one read when the room is quiet.
+  if (!seen.memberId.empty() && (options_.nowMs || !stamps_.LikelyDue(code, seen.memberId, options_.stampResolutionMs))) {
+    std::optional<Glance> glance = co_await QuietAtAGlance(code, seen, question);
+    if (glance) co_return std::move(*glance);
+  }
   co_return co_await LoadAndAsk(code, seen, &question);
+}
+
+namespace {
+std::optional<uint64_t> Decimal(const redisReply* r) {
+  if (r->type != REDIS_REPLY_STRING || r->len == 0) return std::nullopt;
+  uint64_t v = 0;
+  const char* end = r->str + r->len;
+  const auto [at, ec] = std::from_chars(r->str, end, v);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+// The load script's quiet answer when it would write nothing: the room is
+// live, the member holds its secret, neither its last-seen time nor the
+// room's deadline is a resolution behind, and the room is quiet on the
+// script's own terms (the client's revision, written by a version that keeps
+// the activity flags, every member active, before the first moment one could
+// cross). Redis runs TIME and HMGET one right after the other, so they read
+// one moment. Anything else, or anything unreadable, is the script's to answer.
+Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
+                                                                      const QuietQuestion& question) {
+  std::vector<std::string> commands;
+  if (!options_.nowMs) commands.push_back(RedisPipeline::Format({"TIME"}));
+  const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),
+                    seenField = "t:" + std::string(seen.memberId);
+  commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
+  const uint64_t givenNow = options_.nowMs ? options_.nowMs() : 0;
+  const std::vector<RedisReply> replies = co_await pool_->pipeline.SendEach(std::move(commands));
+  uint64_t now = givenNow;
+  if (!options_.nowMs) {
+    const redisReply* t = replies[0].get();
+    if (t->type != REDIS_REPLY_ARRAY || t->elements != 2) co_return std::nullopt;
+    const std::optional<uint64_t> s = Decimal(t->element[0]), us = Decimal(t->element[1]);
+    if (!s || !us) co_return std::nullopt;
+    now = *s * 1000 + *us / 1000;
+  }
+  const redisReply* h = replies.back().get();
+  if (h->type != REDIS_REPLY_ARRAY || h->elements != 8) co_return std::nullopt;
+  const std::optional<uint64_t> version = Decimal(h->element[0]), deadline = Decimal(h->element[1]),
+                                revision = Decimal(h->element[3]), firstCross = Decimal(h->element[5]),
+                                kept = Decimal(h->element[6]), writer = Decimal(h->element[7]);
+  const std::string_view secret = Bytes(h->element[2]), active = Bytes(h->element[4]);
+  if (!version || !deadline || *deadline < now) co_return std::nullopt;
+  if (h->element[2]->type != REDIS_REPLY_STRING || secret.size() != seen.secret.size() ||
+      CRYPTO_memcmp(secret.data(), seen.secret.data(), secret.size()) != 0) {
+    co_return std::nullopt;
+  }
+  const uint64_t resolution = options_.stampResolutionMs;
+  if (now >= kept.value_or(0) + resolution) co_return std::nullopt;
+  stamps_.Learn(code, seen.memberId, kept.value_or(0), now);
+  if (now + options_.lifetimeMs >= *deadline + resolution) co_return std::nullopt;
+  if (!revision || *revision != question.revision || !writer || *writer != *version) co_return std::nullopt;
+  if (!firstCross || now >= *firstCross || active.empty() || active.find('0') != std::string_view::npos) {
+    co_return std::nullopt;
+  }
+  Glance glance;
+  glance.quiet = true;
+  glance.revision = *revision;
+  glance.members = active.size();
+  glance.loaded.nowMs = now;
+  co_return glance;
 }
 
 Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, const Seen& seen,
@@ -469,10 +568,11 @@ Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, con
   RoomStore::Glance glance;
   Loaded& out = glance.loaded;
   out.nowMs = Integer(r->element[0]);
-  if (r->elements == 4 && Bytes(r->element[1]) == "quiet") {
+  if (r->elements == 5 && Bytes(r->element[1]) == "quiet") {
     glance.quiet = true;
     glance.revision = Integer(r->element[2]);
     glance.members = Integer(r->element[3]);
+    if (question) stamps_.Learn(code, seen.memberId, Integer(r->element[4]), out.nowMs);
     co_return glance;
   }
   if (r->elements < 3) co_return glance;

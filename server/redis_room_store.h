@@ -6,9 +6,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tovra::server {
 
@@ -20,6 +22,25 @@ struct RedisEndpoint {
 };
 // "redis://HOST:PORT[/DB]" or "unix:///PATH[?db=DB]"; none when the text is of neither form.
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
+
+// The last-seen time Redis last showed for each syncing member, and when, so
+// that a Sync that will have to write a new one goes to the script at once
+// instead of first asking the quiet question by a plain read. Only a guess:
+// a wrong one costs a round trip, never an answer.
+class SeenStamps {
+ public:
+  void Learn(std::string_view code, std::string_view memberId, uint64_t keptMs, uint64_t redisNowMs);
+  bool LikelyDue(std::string_view code, std::string_view memberId, uint64_t resolutionMs);
+
+ private:
+  struct Stamp {
+    uint64_t keptMs = 0;
+    uint64_t redisNowMs = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Stamp> stamps_;
+};
 
 struct RedisStoreOptions {
   RedisEndpoint endpoint;
@@ -81,8 +102,12 @@ class RedisRoomStore : public RoomStore {
   std::string WriteDeadline(uint64_t readMs) const;
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
+  // The quiet answer from one read, or none when only the script can tell.
+  Async<std::optional<RoomStore::Glance>> QuietAtAGlance(const std::string& code, const Seen& seen,
+                                                         const QuietQuestion& question);
 
   RedisStoreOptions options_;
+  SeenStamps stamps_;
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };

@@ -711,6 +711,51 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   EXPECT_FALSE(ask(a, a.revision).quiet);
 }
 
+// Most Syncs find nothing to write: the member was stamped less than a
+// resolution ago. Those are answered by a plain read, without the script; the
+// first one that is a resolution later still stamps its member and renews the room.
+TEST_P(RoomStoreTest, AQuietSyncWithNothingToWriteRunsNoScriptAndADueOneStillStamps) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store runs no script";
+  Client a = Create(), b = Join(a.code);
+  Send(RoomCommand::kSync, a);
+  const ServiceSettings rules;
+  const auto ask = [&](const Client& c) {
+    return io.Run(
+        store->LoadUnlessQuiet(c.code, {std::string_view(c.self), std::string_view(c.token).substr(c.self.size() + 1)},
+                               {c.revision, rules.activeWindowMs, rules.expireMs}));
+  };
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const std::string key = prefix + "room:" + a.code;
+  const auto field = [&](const std::string& name) {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
+    return r->type == REDIS_REPLY_STRING ? std::stoull(std::string(r->str, r->len)) : 0;
+  };
+  const auto scripts = [&] {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "commandstats"})));
+    const std::string text(r->str, r->len);
+    const size_t at = text.find("cmdstat_evalsha:calls=");
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 22));
+  };
+  ASSERT_TRUE(ask(a).quiet);
+  const uint64_t stamped = field("t:" + a.self), deadline = field("d");
+  ASSERT_EQ(stamped, now);
+
+  now += kSeenResolutionMs - 1;
+  const uint64_t before = scripts();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ask(a).quiet);
+  EXPECT_EQ(scripts(), before) << "a quiet Sync with nothing to write ran the script";
+  EXPECT_EQ(field("t:" + a.self), stamped);
+  EXPECT_EQ(field("d"), deadline);
+
+  now += 1;
+  EXPECT_TRUE(ask(a).quiet);
+  EXPECT_EQ(field("t:" + a.self), now) << "a Sync a resolution later was not stamped";
+  EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "nor the room's lifetime renewed";
+  EXPECT_GT(scripts(), before);
+  // Its teammate, silent meanwhile, is still in the room's view of time.
+  EXPECT_TRUE(ask(b).quiet);
+}
+
 // A list answer carries every member's state, up to 66 KB each; an instance
 // fetches from Redis only those that changed since it last handled them.
 TEST_P(RoomStoreTest, AListAnswerFetchesOnlyTheStatesThatChanged) {

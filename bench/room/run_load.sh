@@ -105,6 +105,7 @@ start_config() {  # CONFIG -> the port to load in $target, the processes to watc
     redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
       --save "" --appendonly no --dir "$work" --daemonize no >"$work/redis.log" 2>&1 &
     pids+=($!)
+    redis_pid=$!
     watch+="redis:$!,"
     wait_port "$rport"
     store="redis://127.0.0.1:$rport"
@@ -210,8 +211,11 @@ for config in $CONFIGS; do
 done
 # What Redis spends on one quiet Sync, the answer to almost every request:
 # members that never change, so that once they have all joined and seen each
-# other every script call is the quiet question. The counters start after
-# the joins and the first full lists.
+# other every request is the quiet question. The counters start after the
+# joins and the first full lists. Most quiet Syncs are a plain read (TIME and
+# HMGET); those that stamp their member run the load script. Redis's own
+# CPU (its process, system calls included) per request is the figure that
+# counts; commandstats says how it splits.
 quiet_cost() {  # CONFIG
   local members="${QUIET_MEMBERS:-2000}"
   start_config "$1"
@@ -220,16 +224,28 @@ quiet_cost() {  # CONFIG
   local gen=$!
   sleep "$(awk -v m="$members" -v j="$JOIN_RATE" -v w="$WARM" 'BEGIN { print m / j + w + 0.5 }')"
   redis-cli -p "$rport" CONFIG RESETSTAT >/dev/null
+  local t0 r0 t1 r1
+  t0="$(date +%s.%N)" r0="$(ticks "$redis_pid")"
   wait "$gen" || true
-  local stats calls usec full
+  t1="$(date +%s.%N)" r1="$(ticks "$redis_pid")"
+  local stats line
   stats="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r')"
-  calls="$(awk -F'[=,:]' '/^cmdstat_evalsha:/ { print $3 }' <<<"$stats")"
-  usec="$(awk -F'[=,:]' '/^cmdstat_evalsha:/ { print $5 }' <<<"$stats")"
-  full="$(field "$(grep '^level=' "$work/quiet.out" | tail -1)" full_lists)"
+  line="$(grep '^level=' "$work/quiet.out" | tail -1 || true)"
   stop_all
-  awk -v n="$1" -v c="${calls:-0}" -v u="${usec:-0}" -v m="$members" -v f="${full:-?}" 'BEGIN {
-    printf "%s quiet Sync: %d script calls from %d steady members, %.1f us of Redis per call (goal <= 15), full lists in the run %s\n",
-      n, c, m, (c > 0 ? u / c : 0), f }'
+  # Nested calls count in commandstats too, so TIME and HMGET are the plain
+  # reads only after the script's own (one TIME each) are taken off.
+  awk -v n="$1" -v m="$members" -v f="$(field "$line" full_lists)" -v req="$(field "$line" requests)" \
+    -v measure="$MEASURE" -v secs="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+    -v ticks="$((r1 - r0))" -v hz="$(getconf CLK_TCK)" -F'[=,:]' '
+    /^cmdstat_evalsha:/ { sc = $3; su = $5 }
+    /^cmdstat_time:/ { tc = $3; tu = $5 }
+    /^cmdstat_hmget:/ { hc = $3; hu = $5 }
+    END {
+      served = (measure > 0 ? req / measure : 0) * secs
+      reads = tc - sc
+      printf "%s quiet Sync: %d steady members, %.0f requests in %.1f s (full lists %s): Redis %.1f us of CPU per request (goal <= 15); %.2f script calls per request at %.1f us, %.2f plain reads at %.1f us (commandstats)\n",
+        n, m, served, secs, f, (served > 0 ? 1e6 * ticks / hz / served : 0), (served > 0 ? sc / served : 0),
+        (sc > 0 ? su / sc : 0), (served > 0 ? reads / served : 0), (tc > 0 ? tu / tc : 0) + (hc > 0 ? hu / hc : 0) }' <<<"$stats"
 }
 for config in $CONFIGS; do
   [ "$config" = redis1 ] && quiet_cost "$config"
