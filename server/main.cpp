@@ -33,14 +33,15 @@ using tovra::server::ServerConfig;
 using tovra::server::ServerOptions;
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "tovra-room: %s\n"
-               "usage: tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]|unix:///PATH]\n"
-               "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
-               "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
-               "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
-               "                  [--admin-listen [HOST:]PORT] [--check]\n",
-               why.c_str());
+  std::fprintf(
+      stderr,
+      "tovra-room: %s\n"
+      "usage: tovra-room [--config FILE] --listen HOST:PORT [--store memory|redis://HOST:PORT[/DB]|unix:///PATH]\n"
+      "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
+      "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
+      "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
+      "                  [--admin-listen [HOST:]PORT] [--check]\n",
+      why.c_str());
   return 2;
 }
 

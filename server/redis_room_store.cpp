@@ -351,7 +351,8 @@ bool SeenStamps::LikelyDue(std::string_view code, std::string_view memberId, uin
   if (it == stamps_.end()) return false;
   const Stamp& s = it->second;
   const auto since = std::chrono::steady_clock::now() - s.at;
-  const uint64_t now = s.redisNowMs + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  const uint64_t now =
+      s.redisNowMs + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
   return now >= s.keptMs + resolutionMs;
 }
 
@@ -483,7 +484,8 @@ Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code
                                                          const QuietQuestion& question) {
   // A Sync whose member is due a new last-seen time needs the script, which
   // writes it; the others are answered by one read when the room is quiet.
-  if (!seen.memberId.empty() && (options_.nowMs || !stamps_.LikelyDue(code, seen.memberId, options_.stampResolutionMs))) {
+  if (!seen.memberId.empty() &&
+      (options_.nowMs || !stamps_.LikelyDue(code, seen.memberId, options_.stampResolutionMs))) {
     std::optional<Glance> glance = co_await QuietAtAGlance(code, seen, question);
     if (glance) co_return std::move(*glance);
   }
@@ -509,7 +511,7 @@ std::optional<uint64_t> Decimal(const redisReply* r) {
 // cross). Redis runs TIME and HMGET one right after the other, so they read
 // one moment. Anything else, or anything unreadable, is the script's to answer.
 Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
-                                                                      const QuietQuestion& question) {
+                                                                       const QuietQuestion& question) {
   std::vector<std::string> commands;
   if (!options_.nowMs) commands.push_back(RedisPipeline::Format({"TIME"}));
   const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),

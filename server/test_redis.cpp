@@ -65,8 +65,7 @@ void TestRedis::Start() {
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
              "--appendonly", "no", "--dir", dir_.c_str(), "--daemonize", "no", "--protected-mode", "yes",
-             "--unixsocket", socketPath.c_str(), "--unixsocketperm", "700",
-             static_cast<char*>(nullptr));
+             "--unixsocket", socketPath.c_str(), "--unixsocketperm", "700", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   for (int i = 0; i < 200; ++i) {
