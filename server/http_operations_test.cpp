@@ -156,6 +156,29 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
   EXPECT_EQ(health(), "HTTP/1.1 200");
 }
 
+// An instance too far behind on its own work to answer in time says so at
+// once, with a 503 that asks the client to come back, instead of taking the
+// request on; once it has caught up it serves again.
+TEST(RoomHttpOperations, AnInstanceBehindOnItsWorkAnswersBusyAtOnceThenServesAgain) {
+  ServerOptions o = Quick();
+  o.shedLag = std::chrono::milliseconds(100);
+  LiveServer s(o);
+  const RoomResponse a = Post(s, CreateBody());
+  ASSERT_EQ(a.status, 0u) << a.message;
+  std::future<void> stalled = s.Stall(20, std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a few lagging ticks
+  const std::vector<uint8_t> sync = SyncBody(a, a.revision);
+  const std::string busy = RawExchange(s.Port(), HttpPost(std::string(sync.begin(), sync.end())));
+  EXPECT_EQ(busy.substr(0, 12), "HTTP/1.1 503") << busy.substr(0, 80);
+  EXPECT_NE(busy.find("Retry-After: 1"), std::string::npos) << busy;
+  EXPECT_NE(busy.find("server busy"), std::string::npos) << busy;
+  ASSERT_EQ(stalled.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // ticks on time again
+  const RoomResponse back = Post(s, SyncBody(a, a.revision));
+  EXPECT_EQ(back.status, 0u) << back.message;
+  EXPECT_NE(RawExchange(s.AdminPort(), HttpGet("/metrics")).find("shed"), std::string::npos);
+}
+
 // Sends one command to a test Redis and gives its reply as text.
 std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
   IoThread io;

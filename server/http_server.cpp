@@ -75,6 +75,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
         adminAcceptor(ioc),
         sweep(ioc, s.Store(), metrics),
         drainTimer(ioc),
+        lagTimer(ioc),
         signals(
             ioc, [this] { BeginDrain(); },
             o.tlsCert.empty() ? std::function<std::string()>() : [this] { return Reload(); }),
@@ -94,6 +95,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   void Admit(tcp::socket socket, const tcp::endpoint& from);
   void BeginDrain();
   void PollDrain();
+  void WatchLag();
   // Empty on success, else why the old certificate stays.
   std::string Reload() {
     try {
@@ -117,6 +119,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<size_t> connections{0};       // on the public listener
   std::atomic<size_t> adminConnections{0};  // on the admin listener, outside every public limit
   std::atomic<bool> draining{false};
+  std::atomic<bool> shedding{false};   // the event loop lags: new requests get a 503 at once
   std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
   std::mutex mutex;                    // guards tls
   std::shared_ptr<ssl::context> tls;
@@ -129,6 +132,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   tcp::acceptor adminAcceptor;
   ExpirySweep sweep;
   net::steady_timer drainTimer;
+  net::steady_timer lagTimer;
   ServerSignals signals;
   std::shared_ptr<AccessLog> accessLog;
 };
@@ -293,6 +297,14 @@ class Session {
     const Route route = RouteFor(log.path, req.method(), s.admin_);
     switch (route) {
       case Route::kApi:
+        if (s.server_->shedding.load()) {
+          // The client keeps its room on a non-200 answer and comes back after its pause.
+          log.reason = "shed";
+          s.server_->metrics.Request(0, log.reason, 0, 0);
+          res = TextResponse(http::status::service_unavailable, version, "server busy\n");
+          res->set(http::field::retry_after, "1");
+          break;
+        }
         res = co_await s.Api(std::move(req.body()), version, log);
         break;
       case Route::kHealth:
@@ -589,6 +601,9 @@ void RoomHttpServer::Impl::BeginDrain() {
   acceptor.close(ignored);
   adminAcceptor.close(ignored);
   sweep.Stop();
+  // What has reached a stopping instance is served, busy or not: a proxy cannot send it elsewhere.
+  lagTimer.cancel();
+  shedding.store(false);
   signals.Cancel();
   for (auto& drain : sessions.Drains()) drain();
   drainDeadline = Clock::now() + options.drainTimeout;
@@ -603,6 +618,24 @@ void RoomHttpServer::Impl::PollDrain() {
   drainTimer.expires_after(std::chrono::milliseconds(20));
   drainTimer.async_wait([this](ErrorCode ec) {
     if (!ec) PollDrain();
+  });
+}
+
+// A tick every so often; how late it comes is how long every handler waits its turn.
+constexpr std::chrono::milliseconds kLagTick{20};
+
+void RoomHttpServer::Impl::WatchLag() {
+  const Clock::time_point due = Clock::now() + kLagTick;
+  lagTimer.expires_at(due);
+  lagTimer.async_wait([this, due](ErrorCode ec) {
+    if (ec || draining.load()) return;
+    const auto lag = Clock::now() - due;
+    if (lag >= options.shedLag) {
+      shedding.store(true);
+    } else if (lag < options.shedLag / 2) {
+      shedding.store(false);
+    }
+    WatchLag();
   });
 }
 
@@ -664,6 +697,7 @@ void RoomHttpServer::Run() {
   for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
   if (impl_->adminAcceptor.is_open()) impl_->AcceptAdmin();
   impl_->sweep.Start();
+  if (impl_->options.shedLag.count() > 0) impl_->WatchLag();
   std::vector<std::thread> extra;
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
   impl_->ioc.run();

@@ -28,7 +28,12 @@ struct ServerOptions {
   // speed that keeps reading gets the whole member list.
   std::chrono::milliseconds writeIdleTimeout{5000};
   std::chrono::milliseconds drainTimeout{10000};  // Stop waits this long for requests in flight
-  int sendBufferBytes = 0;                        // 0: the kernel's own sizing
+  // Past this much lag of its own event loop the instance is overloaded: it
+  // answers new requests 503 at once, which costs it little, until the lag
+  // is half as long again. Kept under the store's command timeout, so that
+  // overload sheds requests before their store commands start to time out. 0: never.
+  std::chrono::milliseconds shedLag{500};
+  int sendBufferBytes = 0;  // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;
   // Behind our own reverse proxy: the client is the last X-Forwarded-For entry.

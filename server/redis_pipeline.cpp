@@ -26,6 +26,9 @@ using Stream = net::generic::stream_protocol;
 using Clock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
 
+// How soon a deadline is looked at again when replies wait unread.
+constexpr std::chrono::milliseconds kUnreadRecheck{5};
+
 // Someone waiting for the reply to one command.
 struct Waiter {
   virtual ~Waiter() = default;
@@ -248,9 +251,21 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
 
   void Expire() {
     const Clock::time_point now = Clock::now();
-    // Replies this thread has not got round to reading are answers all the same.
+    // Replies this thread has not got round to reading are answers all the
+    // same: on a busy instance the timer can come before the read that has
+    // the reply waiting, and failing that command would turn Redis's answer
+    // into a 503. The read is due; look again once it has run.
     ErrorCode ignored;
-    if (state == State::kUp && socket.available(ignored) > 0) lastAnswer = now;
+    if (state == State::kUp && socket.available(ignored) > 0) {
+      lastAnswer = now;
+      timerArmed = true;
+      timer.expires_after(kUnreadRecheck);
+      timer.async_wait([self = shared_from_this()](ErrorCode) {
+        self->timerArmed = false;
+        if (!self->closed) self->Expire();
+      });
+      return;
+    }
     if (!waiters.empty() && now - lastAnswer >= options.timeout) return Fail("redis: no answer in time", false);
     const std::exception_ptr late = std::make_exception_ptr(StoreUnavailable("redis: no answer in time"));
     for (const std::unique_ptr<Waiter>& w : waiters) {

@@ -69,6 +69,7 @@ struct Instance {
   static ServerOptions Listen(uint16_t port) {
     ServerOptions o;
     o.port = port;
+    o.shedLag = std::chrono::milliseconds(0);  // as Local(): no busy answers from a sanitized test's own lag
     return o;
   }
   LiveServer server;

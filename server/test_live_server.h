@@ -15,6 +15,7 @@
 #include <boost/asio/write.hpp>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,8 +66,23 @@ class LiveServer {
   uint16_t AdminPort() const { return server_.AdminPort(); }
   // While the server runs.
   StoreCounts Counts() { return net::co_spawn(ioc_, service_.Store().Counts(), net::use_future).get(); }
+  // Keeps the server's thread as busy as a flood would: `times` handlers one
+  // after the other, each holding it for `each`. Ready when the last is done.
+  std::future<void> Stall(int times, std::chrono::milliseconds each) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ready = done->get_future();
+    StallStep(times, each, std::move(done));
+    return ready;
+  }
 
  private:
+  void StallStep(int left, std::chrono::milliseconds each, std::shared_ptr<std::promise<void>> done) {
+    net::post(ioc_, [this, left, each, done] {
+      std::this_thread::sleep_for(each);
+      if (left > 1) return StallStep(left - 1, each, done);
+      done->set_value();
+    });
+  }
   static ServerOptions Adjusted(ServerOptions o) {
     o.host = "127.0.0.1";
     o.logRequests = false;
@@ -83,6 +99,9 @@ inline ServerOptions Local() {
   ServerOptions o;
   o.port = 0;
   o.adminPort = 0;
+  // A test binary under the sanitizers, beside another, lags as no
+  // deployment does; the test of shedding asks for it itself.
+  o.shedLag = std::chrono::milliseconds(0);
   return o;
 }
 

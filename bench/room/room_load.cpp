@@ -79,7 +79,7 @@ constexpr double kP99LimitMs = 50;
 
 struct Stats {
   std::vector<float> latencyMs;
-  uint64_t ok = 0, errors = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
+  uint64_t ok = 0, errors = 0, shed = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
            steadyCount = 0, bytesIn = 0;
   // What each error was, so that a run that collapses says how: refused or
   // failed connects, our own receive timeout, a reset, or the server's answer.
@@ -309,7 +309,12 @@ class Load {
       stats_.bytesIn += call.response.size();
     }
     if (!r) {
-      if (counted) {
+      // An overloaded instance's deliberate answer, cheap by design: not an error, but no pass either.
+      const bool busy = complete && call.response.rfind("HTTP/1.1 503", 0) == 0 && at != std::string::npos &&
+                        call.response.compare(at + 4, 11, "server busy") == 0;
+      if (counted && busy) {
+        ++stats_.shed;
+      } else if (counted) {
         ++stats_.errors;
         ++stats_.errorKinds[ErrorKind(call, complete)];
       }
@@ -389,17 +394,18 @@ class Load {
     auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
     size_t inRoom = 0;
     for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
-    const bool passed = !l.empty() && pct(0.99) <= kP99LimitMs && stats_.errors == 0 && stats_.lost == 0;
+    const bool passed =
+        !l.empty() && pct(0.99) <= kP99LimitMs && stats_.errors == 0 && stats_.shed == 0 && stats_.lost == 0;
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
     std::printf(
         "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
-        "lost=%llu "
+        "shed=%llu lost=%llu "
         "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f%s\n",
         passed ? "pass" : "fail", level, inRoom, l.size(), static_cast<double>(stats_.ok) / s_.measureS, pct(0.5),
         pct(0.99), l.empty() ? 0.0 : l.back(), static_cast<unsigned long long>(stats_.errors),
-        static_cast<unsigned long long>(stats_.lost), static_cast<unsigned long long>(stats_.refusals),
-        static_cast<unsigned long long>(stats_.fullLists), answered > 0 ? stats_.fullLists / answered : 0.0,
-        static_cast<unsigned long long>(stats_.inactiveSeen),
+        static_cast<unsigned long long>(stats_.shed), static_cast<unsigned long long>(stats_.lost),
+        static_cast<unsigned long long>(stats_.refusals), static_cast<unsigned long long>(stats_.fullLists),
+        answered > 0 ? stats_.fullLists / answered : 0.0, static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
         stats_.bytesIn / 1048576.0, (ErrorKindsText() + CpuFigures()).c_str());
     std::fflush(stdout);

@@ -204,9 +204,10 @@ for config in $CONFIGS; do
     base="$(head -1 <<<"$over")"
     twice="$(tail -1 <<<"$over")"
     awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
-      -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" 'BEGIN {
-      printf "%s at 2x: goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), full lists %.1f%%, steady answer %d bytes, inactive rows seen %d\n",
-        n, o, (c > 0 ? 100 * o / c : 0), 100 * f, s, i }'
+      -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" \
+      -v e="$(field "$twice" errors)" -v b="$(field "$twice" shed)" -v k="$(field "$twice" error_kinds)" 'BEGIN {
+      printf "%s at 2x: goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d\n",
+        n, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i }'
   fi
 done
 # What Redis spends on one quiet Sync, the answer to almost every request:
