@@ -209,6 +209,18 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       if (redisReaderFeed(self->reader, self->input.data(), n) != REDIS_OK) {
         return self->Fail("redis: unreadable reply", false);
       }
+      // Whatever else has arrived is taken now, not a buffer per turn of the
+      // event loop: on a busy instance each turn waits behind every ready
+      // handler, and a list answer of several hundred KB would otherwise
+      // hold every reply behind it for several turns.
+      ErrorCode more;
+      while (self->socket.available(more) > 0 && !more) {
+        const size_t got = self->socket.read_some(net::buffer(self->input), more);
+        if (more) break;
+        if (redisReaderFeed(self->reader, self->input.data(), got) != REDIS_OK) {
+          return self->Fail("redis: unreadable reply", false);
+        }
+      }
       for (;;) {
         void* raw = nullptr;
         if (redisReaderGetReply(self->reader, &raw) != REDIS_OK) return self->Fail("redis: unreadable reply", false);

@@ -34,6 +34,7 @@ constexpr std::string_view kValueFlags[] = {
     "max-connections-per-address",
     "creates-per-minute",
     "failed-joins-per-minute",
+    "shed-lag-ms",
 };
 
 bool TakesValue(std::string_view name) {
@@ -68,6 +69,10 @@ std::string Apply(std::string_view flag, const std::string& value, ServerConfig&
     if (flag == "--max-connections") c.options.maxConnections = *n;
     if (flag == "--max-connections-per-address") c.options.maxConnectionsPerAddress = *n;
     if (flag == "--max-rooms") c.settings.maxRooms = *n;
+  } else if (flag == "--shed-lag-ms") {
+    const auto n = Count(value, 0);
+    if (!n) return "--shed-lag-ms expects milliseconds (0: never shed)";
+    c.options.shedLag = std::chrono::milliseconds(*n);
   } else if (flag == "--creates-per-minute" || flag == "--failed-joins-per-minute") {
     const auto n = Count(value, 0);
     if (!n) return std::string(flag) + " expects a count (0: unlimited)";

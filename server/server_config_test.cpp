@@ -25,7 +25,8 @@ const char* const kPackaged =
     "trust-proxy = yes\n"
     "threads = 2\n"
     "max-rooms = 700\n"
-    "creates-per-minute = 0\n";
+    "creates-per-minute = 0\n"
+    "shed-lag-ms = 300\n";
 
 TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   const ConfigOutcome r = ParseServerArgs({"--config", "/etc/t.conf"}, Files({{"/etc/t.conf", kPackaged}}));
@@ -42,6 +43,7 @@ TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   EXPECT_EQ(c.settings.maxRooms, 700u);
   EXPECT_EQ(c.settings.createsPerMinute, 0u);
   EXPECT_EQ(c.settings.failedJoinsPerMinute, ServiceSettings{}.failedJoinsPerMinute);
+  EXPECT_EQ(c.options.shedLag, std::chrono::milliseconds(300));
   EXPECT_FALSE(c.check);
 
   // A flag after the file wins over it, one before it loses to it: a unit
@@ -83,6 +85,7 @@ TEST(ServerConfig, MistakesAreNamedWithTheirFileAndLine) {
       {{"--listen", "127.0.0.1:1", "--threads", "-1"}, "", "--threads expects a positive count"},
       {{"--listen", "127.0.0.1:1", "--max-rooms"}, "", "--max-rooms wants a value"},
       {{"--listen", "127.0.0.1:1", "--verbose"}, "", "unknown option --verbose"},
+      {{"--listen", "127.0.0.1:1", "--shed-lag-ms", "soon"}, "", "--shed-lag-ms expects milliseconds (0: never shed)"},
   };
   for (const Case& c : cases) {
     const ConfigOutcome r = ParseServerArgs(c.args, Files({{"/c.conf", c.file}}));

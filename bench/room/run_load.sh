@@ -38,6 +38,8 @@ REDIS_THREADS="${REDIS_THREADS:-1}"
 # How the instances reach Redis on this machine: its Unix socket (unix), as
 # a co-located deployment should, or loopback TCP (tcp).
 REDIS_VIA="${REDIS_VIA:-unix}"
+# Further tovra-room flags for every instance, e.g. ROOM_FLAGS="--shed-lag-ms 0".
+ROOM_FLAGS="${ROOM_FLAGS:-}"
 server=build/native/tovra-room
 load=build/native/room_load
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
@@ -87,7 +89,7 @@ start_room() {  # PORT STORE THREADS [CPU]
   # The generator is one address: lift the per-address limits meant for the internet.
   ${4:+taskset -c "$4"} "$server" --listen "127.0.0.1:$1" --store "$2" --threads "$3" --max-connections 60000 \
     --max-connections-per-address 60000 --creates-per-minute 0 --failed-joins-per-minute 0 --max-rooms 100000 \
-    2>"$work/room-$1.log" &
+    ${ROOM_FLAGS:-} 2>"$work/room-$1.log" &
   room_logs+=("$work/room-$1.log")
   pids+=($!)
   watch+="room$((${#pids[@]})):$!,"
