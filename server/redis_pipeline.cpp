@@ -253,6 +253,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       wake = std::min(wake, w->deadline);
       break;
     }
+    WakeAt(wake);
+  }
+
+  void WakeAt(Clock::time_point wake) {
     timerArmed = true;
     timer.expires_at(wake);
     timer.async_wait([self = shared_from_this()](ErrorCode) {
@@ -270,13 +274,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     ErrorCode ignored;
     if (state == State::kUp && socket.available(ignored) > 0) {
       lastAnswer = now;
-      timerArmed = true;
-      timer.expires_after(kUnreadRecheck);
-      timer.async_wait([self = shared_from_this()](ErrorCode) {
-        self->timerArmed = false;
-        if (!self->closed) self->Expire();
-      });
-      return;
+      return WakeAt(now + kUnreadRecheck);
     }
     if (!waiters.empty() && now - lastAnswer >= options.timeout) return Fail("redis: no answer in time", false);
     const std::exception_ptr late = std::make_exception_ptr(StoreUnavailable("redis: no answer in time"));

@@ -312,9 +312,16 @@ std::vector<EncodedState> Fill(Gathered& g, const std::vector<WantedState>& want
   return std::move(g.states);
 }
 
-}  // namespace
+// A number the scripts stored, as a plain read returns it; none when absent or not one.
+std::optional<uint64_t> StoredNumber(const redisReply* r) {
+  if (r->type != REDIS_REPLY_STRING || r->len == 0) return std::nullopt;
+  uint64_t v = 0;
+  const char* end = r->str + r->len;
+  const auto [at, ec] = std::from_chars(r->str, end, v);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return v;
+}
 
-namespace {
 // A database number as Redis numbers them: one or two digits.
 bool ParseDb(std::string_view db, int& out) {
   if (db.empty() || db.size() > 2) return false;
@@ -325,9 +332,7 @@ bool ParseDb(std::string_view db, int& out) {
   }
   return true;
 }
-}  // namespace
 
-namespace {
 // Rooms times members for a full server and then some; past it the guesses start again.
 constexpr size_t kMaxStamps = 200000;
 std::string StampKey(std::string_view code, std::string_view memberId) {
@@ -492,17 +497,6 @@ Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code
   co_return co_await LoadAndAsk(code, seen, &question);
 }
 
-namespace {
-std::optional<uint64_t> Decimal(const redisReply* r) {
-  if (r->type != REDIS_REPLY_STRING || r->len == 0) return std::nullopt;
-  uint64_t v = 0;
-  const char* end = r->str + r->len;
-  const auto [at, ec] = std::from_chars(r->str, end, v);
-  if (ec != std::errc() || at != end) return std::nullopt;
-  return v;
-}
-}  // namespace
-
 // The load script's quiet answer when it would write nothing: the room is
 // live, the member holds its secret, neither its last-seen time nor the
 // room's deadline is a resolution behind, and the room is quiet on the
@@ -523,15 +517,15 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   if (!options_.nowMs) {
     const redisReply* t = replies[0].get();
     if (t->type != REDIS_REPLY_ARRAY || t->elements != 2) co_return std::nullopt;
-    const std::optional<uint64_t> s = Decimal(t->element[0]), us = Decimal(t->element[1]);
+    const std::optional<uint64_t> s = StoredNumber(t->element[0]), us = StoredNumber(t->element[1]);
     if (!s || !us) co_return std::nullopt;
     now = *s * 1000 + *us / 1000;
   }
   const redisReply* h = replies.back().get();
   if (h->type != REDIS_REPLY_ARRAY || h->elements != 8) co_return std::nullopt;
-  const std::optional<uint64_t> version = Decimal(h->element[0]), deadline = Decimal(h->element[1]),
-                                revision = Decimal(h->element[3]), firstCross = Decimal(h->element[5]),
-                                kept = Decimal(h->element[6]), writer = Decimal(h->element[7]);
+  const std::optional<uint64_t> version = StoredNumber(h->element[0]), deadline = StoredNumber(h->element[1]),
+                                revision = StoredNumber(h->element[3]), firstCross = StoredNumber(h->element[5]),
+                                kept = StoredNumber(h->element[6]), writer = StoredNumber(h->element[7]);
   const std::string_view secret = Bytes(h->element[2]), active = Bytes(h->element[4]);
   if (!version || !deadline || *deadline < now) co_return std::nullopt;
   if (h->element[2]->type != REDIS_REPLY_STRING || secret.size() != seen.secret.size() ||

@@ -22,14 +22,15 @@ port_b="$(free_port)"
 # Each start appends to NAME.log; it counts as started once its own
 # "listening" line is there: a port that answers could be another program's,
 # taken while the instance was down, and the instance then says why it stopped.
+listening() { grep -c 'tovra-room: listening on' "$work/$1.log" 2>/dev/null || true; }
 start_instance() {  # NAME PORT -> pid in $instance_pid
   local before
-  before="$(grep -c 'tovra-room: listening on' "$work/$1.log" 2>/dev/null || true)"
+  before="$(listening "$1")"
   "$server" --listen "127.0.0.1:$2" --store "redis://127.0.0.1:$redis_port" --trust-proxy 2>>"$work/$1.log" &
   instance_pid=$!
   pids+=("$instance_pid")
   for _ in $(seq 1 100); do
-    [ "$(grep -c 'tovra-room: listening on' "$work/$1.log" || true)" -gt "${before:-0}" ] && break
+    [ "$(listening "$1")" -gt "${before:-0}" ] && break
     kill -0 "$instance_pid" 2>/dev/null || { echo "instance $1 did not start on port $2:" >&2; tail -n 3 "$work/$1.log" >&2; exit 1; }
     sleep 0.05
   done
