@@ -59,6 +59,9 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   o.endpoint = *config.redis;
   o.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings);
   o.stampResolutionMs = tovra::server::kSeenResolutionMs;
+  // A tenth of the resolution: a stamp lands well within it, and at a few
+  // hundred Syncs a second each call still carries dozens.
+  o.stampBatch = std::chrono::milliseconds(100);
   return o;
 }
 

@@ -108,6 +108,46 @@ constexpr char kLoadLua[] =
     "end\n"
     "return out\n";
 
+// KEYS: live rooms, then the rooms. ARGV: now, ttl, stamp resolution, then
+// per room its code, the count of its stamps and for each the member id, its
+// secret and the time it was seen.
+// The last-seen times that quiet Syncs left for later, many in one call. A
+// stamp lands only where its member still holds the secret in a live room,
+// and only where it is later than the stored time: stamps from several
+// instances may arrive in any order, and the member may have left or the
+// room expired meanwhile. A room with a member stamped is renewed as the load
+// script renews it. -> the number of stamps written
+constexpr char kStampLua[] =
+    "local now = clock(ARGV[1], 1000)\n"
+    "local ttl, res = tonumber(ARGV[2]), tonumber(ARGV[3])\n"
+    "local a, written = 4, 0\n"
+    "for k = 2, #KEYS do\n"
+    "  local code, n = ARGV[a], tonumber(ARGV[a + 1])\n"
+    "  a = a + 2\n"
+    "  local d = tonumber(redis.call('HGET', KEYS[k], 'd'))\n"
+    "  local live, held = d and d >= now, false\n"
+    "  for j = 1, n do\n"
+    "    if live then\n"
+    "      local s = redis.call('HMGET', KEYS[k], 'k:' .. ARGV[a], 't:' .. ARGV[a])\n"
+    "      if s[1] and s[1] == ARGV[a + 1] then\n"
+    "        held = true\n"
+    "        if (tonumber(s[2]) or 0) < tonumber(ARGV[a + 2]) then\n"
+    "          redis.call('HSET', KEYS[k], 't:' .. ARGV[a], ARGV[a + 2])\n"
+    "          written = written + 1\n"
+    "        end\n"
+    "      end\n"
+    "    end\n"
+    "    a = a + 3\n"
+    "  end\n"
+    "  if held and now + ttl - d >= res then\n"
+    "    local ds = string.format('%.0f', now + ttl)\n"
+    "    redis.call('HSET', KEYS[k], 'd', ds)\n"
+    "    redis.call('PEXPIRE', KEYS[k], ARGV[2])\n"
+    "    redis.call('ZADD', KEYS[1], ds, code)\n"
+    "  end\n"
+    "end\n"
+    "return written\n";
+
 // The member total is the sum of the per-room member counts, kept beside
 // them so that a count costs O(1): every change of a room's count adjusts it.
 // Until the first count has summed it up (a store written before there was a
@@ -333,32 +373,32 @@ bool ParseDb(std::string_view db, int& out) {
   return true;
 }
 
-// Rooms times members for a full server and then some; past it the guesses start again.
-constexpr size_t kMaxStamps = 200000;
-std::string StampKey(std::string_view code, std::string_view memberId) {
-  std::string key;
-  key.reserve(code.size() + 1 + memberId.size());
-  key.append(code).push_back('\n');
-  key.append(memberId);
-  return key;
-}
 }  // namespace
 
-void SeenStamps::Learn(std::string_view code, std::string_view memberId, uint64_t keptMs, uint64_t redisNowMs) {
+void StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stamps_.size() >= kMaxStamps) stamps_.clear();
-  stamps_[StampKey(code, memberId)] = Stamp{keptMs, redisNowMs, std::chrono::steady_clock::now()};
+  if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
+  Stamp& s = rooms_[std::string(code)][std::string(memberId)];
+  s.secret = std::string(secret);
+  s.atMs = std::max(s.atMs, atMs);
 }
 
-bool SeenStamps::LikelyDue(std::string_view code, std::string_view memberId, uint64_t resolutionMs) {
+std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = stamps_.find(StampKey(code, memberId));
-  if (it == stamps_.end()) return false;
-  const Stamp& s = it->second;
-  const auto since = std::chrono::steady_clock::now() - s.at;
-  const uint64_t now =
-      s.redisNowMs + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-  return now >= s.keptMs + resolutionMs;
+  if (rooms_.empty() || std::chrono::steady_clock::now() - oldest_ < after) return std::nullopt;
+  Taken t;
+  for (auto& [code, members] : rooms_) {
+    t.codes.push_back(code);
+    t.args.push_back(code);
+    t.args.push_back(std::to_string(members.size()));
+    for (auto& [id, stamp] : members) {
+      t.args.push_back(id);
+      t.args.push_back(std::move(stamp.secret));
+      t.args.push_back(std::to_string(stamp.atMs));
+    }
+  }
+  rooms_.clear();
+  return t;
 }
 
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
@@ -407,7 +447,7 @@ std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url) {
 struct RedisRoomStore::Pool {
   Pool(boost::asio::any_io_executor executor, const RedisStoreOptions& o)
       : pipeline(std::move(executor), PipelineOptions(o)) {
-    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua, kBudgetLua}) {
+    for (const char* body : {kLoadLua, kCommitLua, kInsertLua, kHintLua, kCountsLua, kNowLua, kBudgetLua, kStampLua}) {
       scripts.push_back(MakeScript(body));
     }
   }
@@ -434,15 +474,31 @@ struct RedisRoomStore::Pool {
     throw StoreUnavailable("redis: " + text);
   }
 
+  static std::vector<std::string_view> EvalArgs(const Script& s, const std::string& nkeys,
+                                                const std::vector<std::string>& keys,
+                                                const std::vector<std::string>& args) {
+    std::vector<std::string_view> argv{"EVALSHA", s.sha, nkeys};
+    for (const std::string& k : keys) argv.push_back(k);
+    for (const std::string& a : args) argv.push_back(a);
+    return argv;
+  }
+
+  // The EVALSHA of a script, to send beside other commands.
+  std::string EvalCommand(int script, const std::vector<std::string>& keys, const std::vector<std::string>& args) {
+    return RedisPipeline::Format(EvalArgs(scripts[static_cast<size_t>(script)], std::to_string(keys.size()), keys, args));
+  }
+
+  static bool NoScript(const Reply& r) {
+    return r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).substr(0, 8) == "NOSCRIPT";
+  }
+
   // EVALSHA, falling back to EVAL when Redis has not seen the script (first use, or after its restart).
   Async<Reply> Eval(int script, std::vector<std::string> keys, std::vector<std::string> args) {
     const Script& s = scripts[static_cast<size_t>(script)];
     const std::string nkeys = std::to_string(keys.size());
-    std::vector<std::string_view> argv{"EVALSHA", s.sha, nkeys};
-    for (const std::string& k : keys) argv.push_back(k);
-    for (const std::string& a : args) argv.push_back(a);
+    std::vector<std::string_view> argv = EvalArgs(s, nkeys, keys, args);
     Reply r = co_await pipeline.Send(RedisPipeline::Format(argv));
-    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).substr(0, 8) == "NOSCRIPT") {
+    if (NoScript(r)) {
       argv[0] = "EVAL";
       argv[1] = s.source;
       r = co_await pipeline.Send(RedisPipeline::Format(argv));
@@ -456,7 +512,7 @@ struct RedisRoomStore::Pool {
 };
 
 namespace {
-enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow, kBudget };
+enum ScriptId { kLoad, kCommit, kInsert, kHint, kCounts, kNow, kBudget, kStamp };
 }
 
 RedisRoomStore::RedisRoomStore(boost::asio::any_io_executor executor, RedisStoreOptions options)
@@ -487,23 +543,35 @@ Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const See
 
 Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code, const Seen& seen,
                                                          const QuietQuestion& question) {
-  // A Sync whose member is due a new last-seen time needs the script, which
-  // writes it; the others are answered by one read when the room is quiet.
-  if (!seen.memberId.empty() &&
-      (options_.nowMs || !stamps_.LikelyDue(code, seen.memberId, options_.stampResolutionMs))) {
+  if (!seen.memberId.empty()) {
     std::optional<Glance> glance = co_await QuietAtAGlance(code, seen, question);
     if (glance) co_return std::move(*glance);
   }
   co_return co_await LoadAndAsk(code, seen, &question);
 }
 
-// The load script's quiet answer when it would write nothing: the room is
-// live, the member holds its secret, neither its last-seen time nor the
-// room's deadline is a resolution behind, and the room is quiet on the
-// script's own terms (the client's revision, written by a version that keeps
-// the activity flags, every member active, before the first moment one could
-// cross). Redis runs TIME and HMGET one right after the other, so they read
-// one moment. Anything else, or anything unreadable, is the script's to answer.
+std::vector<std::string> RedisRoomStore::StampKeys(const StampBatch::Taken& owed) const {
+  std::vector<std::string> keys{options_.keyPrefix + "rooms"};
+  for (const std::string& code : owed.codes) keys.push_back(RoomKey(code));
+  return keys;
+}
+
+std::vector<std::string> RedisRoomStore::StampArgs(const StampBatch::Taken& owed) const {
+  std::vector<std::string> args{Override(options_.nowMs), Decimal(options_.lifetimeMs),
+                                Decimal(options_.stampResolutionMs)};
+  args.insert(args.end(), owed.args.begin(), owed.args.end());
+  return args;
+}
+
+// The load script's quiet answer from one read: the room is live, the member
+// holds its secret, and the room is quiet on the script's own terms (the
+// client's revision, written by a version that keeps the activity flags,
+// every member active, before the first moment one could cross). Redis runs
+// TIME and HMGET one right after the other, so they read one moment. Where
+// the script would also have stamped the member or renewed the room, the
+// stamp joins the batch; the stamps pending longest ride along with the read
+// once they are due. Anything else, or anything unreadable, is the script's
+// to answer, and it stamps as it answers.
 Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
                                                                        const QuietQuestion& question) {
   std::vector<std::string> commands;
@@ -511,8 +579,24 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),
                     seenField = "t:" + std::string(seen.memberId);
   commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
+  const size_t read = commands.size() - 1;
+  std::optional<StampBatch::Taken> owed = stamps_.TakeIfDue(options_.stampBatch);
+  std::vector<std::string> stampKeys, stampArgs;
+  if (owed) {
+    stampKeys = StampKeys(*owed);
+    stampArgs = StampArgs(*owed);
+    commands.push_back(pool_->EvalCommand(kStamp, stampKeys, stampArgs));
+  }
   const uint64_t givenNow = options_.nowMs ? options_.nowMs() : 0;
-  const std::vector<RedisReply> replies = co_await pool_->pipeline.SendEach(std::move(commands));
+  std::vector<RedisReply> replies = co_await pool_->pipeline.SendEach(std::move(commands));
+  // Redis lost its scripts (a restart): the stamps go once more with the source.
+  // Their own failure is no failure of this Sync, which only carried them.
+  if (owed && Pool::NoScript(replies.back())) {
+    try {
+      co_await pool_->Eval(kStamp, std::move(stampKeys), std::move(stampArgs));
+    } catch (const StoreUnavailable&) {
+    }
+  }
   uint64_t now = givenNow;
   if (!options_.nowMs) {
     const redisReply* t = replies[0].get();
@@ -521,7 +605,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
     if (!s || !us) co_return std::nullopt;
     now = *s * 1000 + *us / 1000;
   }
-  const redisReply* h = replies.back().get();
+  const redisReply* h = replies[read].get();
   if (h->type != REDIS_REPLY_ARRAY || h->elements != 8) co_return std::nullopt;
   const std::optional<uint64_t> version = StoredNumber(h->element[0]), deadline = StoredNumber(h->element[1]),
                                 revision = StoredNumber(h->element[3]), firstCross = StoredNumber(h->element[5]),
@@ -532,13 +616,18 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
       CRYPTO_memcmp(secret.data(), seen.secret.data(), secret.size()) != 0) {
     co_return std::nullopt;
   }
-  const uint64_t resolution = options_.stampResolutionMs;
-  if (now >= kept.value_or(0) + resolution) co_return std::nullopt;
-  stamps_.Learn(code, seen.memberId, kept.value_or(0), now);
-  if (now + options_.lifetimeMs >= *deadline + resolution) co_return std::nullopt;
   if (!revision || *revision != question.revision || !writer || *writer != *version) co_return std::nullopt;
   if (!firstCross || now >= *firstCross || active.empty() || active.find('0') != std::string_view::npos) {
     co_return std::nullopt;
+  }
+  const uint64_t resolution = options_.stampResolutionMs;
+  if (now >= kept.value_or(0) + resolution || now + options_.lifetimeMs >= *deadline + resolution) {
+    stamps_.Add(code, seen.memberId, seen.secret, now);
+    if (options_.stampBatch.count() == 0) {
+      if (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch)) {
+        co_await pool_->Eval(kStamp, StampKeys(*mine), StampArgs(*mine));
+      }
+    }
   }
   Glance glance;
   glance.quiet = true;
@@ -568,7 +657,6 @@ Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, con
     glance.quiet = true;
     glance.revision = Integer(r->element[2]);
     glance.members = Integer(r->element[3]);
-    if (question) stamps_.Learn(code, seen.memberId, Integer(r->element[4]), out.nowMs);
     co_return glance;
   }
   if (r->elements < 3) co_return glance;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tovra::server {
 
@@ -23,23 +24,28 @@ struct RedisEndpoint {
 // "redis://HOST:PORT[/DB]" or "unix:///PATH[?db=DB]"; none when the text is of neither form.
 std::optional<RedisEndpoint> ParseRedisUrl(std::string_view url);
 
-// The last-seen time Redis last showed for each syncing member, and when, so
-// that a Sync that will have to write a new one goes to the script at once
-// instead of first asking the quiet question by a plain read. Only a guess:
-// a wrong one costs a round trip, never an answer.
-class SeenStamps {
+// The last-seen times that quiet Syncs owe Redis, so that one script writes
+// many of them: a script call costs Redis several times a plain read, and
+// every other quiet Sync would otherwise run one for its stamp alone.
+class StampBatch {
  public:
-  void Learn(std::string_view code, std::string_view memberId, uint64_t keptMs, uint64_t redisNowMs);
-  bool LikelyDue(std::string_view code, std::string_view memberId, uint64_t resolutionMs);
+  struct Taken {
+    std::vector<std::string> codes;  // the rooms, in the order of the args
+    std::vector<std::string> args;   // per room: code, count, then id, secret, time for each member
+  };
+  void Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs);
+  // Everything pending once the oldest stamp has waited `after`; none before
+  // or when nothing is pending. What is taken is no longer pending.
+  std::optional<Taken> TakeIfDue(std::chrono::milliseconds after);
 
  private:
   struct Stamp {
-    uint64_t keptMs = 0;
-    uint64_t redisNowMs = 0;
-    std::chrono::steady_clock::time_point at;
+    std::string secret;
+    uint64_t atMs = 0;
   };
   std::mutex mutex_;
-  std::unordered_map<std::string, Stamp> stamps_;
+  std::unordered_map<std::string, std::unordered_map<std::string, Stamp>> rooms_;
+  std::chrono::steady_clock::time_point oldest_;
 };
 
 struct RedisStoreOptions {
@@ -50,6 +56,13 @@ struct RedisStoreOptions {
   // resolution, and a room's lifetime exceeds the rules' expiry by it, so
   // nothing they decide moves; most Syncs then write nothing at all.
   uint64_t stampResolutionMs = 1000;
+  // A quiet Sync that is due a stamp leaves it in the instance for at most
+  // this long, until a later quiet read carries every pending one to Redis in
+  // one script call; 0 writes it before the Sync is answered. An instance
+  // that gets no further quiet Sync does not write it: its member's stored
+  // time then lags by one Sync period more than the resolution at most, far
+  // inside the active window.
+  std::chrono::milliseconds stampBatch{0};
   // This instance's copies of states, so that a list answer fetches only the
   // states that changed since it last saw them (a full member is 66 KB).
   size_t stateCacheBytes = size_t{64} << 20;
@@ -105,9 +118,11 @@ class RedisRoomStore : public RoomStore {
   // The quiet answer from one read, or none when only the script can tell.
   Async<std::optional<RoomStore::Glance>> QuietAtAGlance(const std::string& code, const Seen& seen,
                                                          const QuietQuestion& question);
+  std::vector<std::string> StampKeys(const StampBatch::Taken& owed) const;
+  std::vector<std::string> StampArgs(const StampBatch::Taken& owed) const;
 
   RedisStoreOptions options_;
-  SeenStamps stamps_;
+  StampBatch stamps_;
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };

@@ -756,6 +756,72 @@ TEST_P(RoomStoreTest, AQuietSyncWithNothingToWriteRunsNoScriptAndADueOneStillSta
   EXPECT_TRUE(ask(b).quiet);
 }
 
+// An instance that keeps the stamps of quiet Syncs for a while writes them
+// all with one script, on a later read. The batch must not bring back a
+// member who left meanwhile, nor move back a stamp that a later Sync wrote.
+TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store stamps in place";
+  Client a = Create(), b = Join(a.code), c = Join(a.code);
+  for (Client* m : {&a, &b, &c, &a}) Send(RoomCommand::kSync, *m);
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
+  o.keyPrefix = prefix;
+  o.nowMs = [this] { return now; };
+  o.stampBatch = std::chrono::milliseconds(50);
+  RedisRoomStore batched(io.Executor(), o);
+  const ServiceSettings rules;
+  const auto ask = [&](const Client& m) {
+    return io.Run(batched.LoadUnlessQuiet(
+        m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
+        {m.revision, rules.activeWindowMs, rules.expireMs}));
+  };
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const std::string key = prefix + "room:" + a.code;
+  const auto field = [&](const std::string& name) -> std::optional<uint64_t> {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
+    if (r->type != REDIS_REPLY_STRING) return std::nullopt;
+    return std::stoull(std::string(r->str, r->len));
+  };
+  const auto scripts = [&] {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "commandstats"})));
+    const std::string text(r->str, r->len);
+    const size_t at = text.find("cmdstat_evalsha:calls=");
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 22));
+  };
+  now += kSeenResolutionMs;
+  const uint64_t due = now, before = scripts();
+  for (const Client* m : {&a, &b, &c}) ASSERT_TRUE(ask(*m).quiet);
+  EXPECT_EQ(scripts(), before) << "each due stamp ran a script of its own";
+  EXPECT_LT(*field("t:" + a.self), due) << "the stamp was written before its batch was due";
+
+  now += 100;
+  ASSERT_EQ(Send(RoomCommand::kLeave, c).status, 0u);
+  MemberState renamed;
+  renamed.playerName = "b2";
+  Send(RoomCommand::kSync, b, renamed);  // a later stamp, by the script
+  Send(RoomCommand::kSync, b);           // the room is quiet again
+  const uint64_t later = *field("t:" + b.self);
+  ASSERT_GT(later, due);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the batch is due now
+  const uint64_t beforeBatch = scripts();
+  EXPECT_TRUE(ask(b).quiet);
+  EXPECT_EQ(scripts(), beforeBatch + 1) << "the pending stamps did not go in one call";
+  EXPECT_EQ(field("t:" + a.self), due);
+  EXPECT_EQ(field("t:" + b.self), later) << "the batch moved a later stamp back";
+  EXPECT_FALSE(field("t:" + c.self)) << "the batch brought back a member who left";
+
+  // A batch renews the room as the script would.
+  Send(RoomCommand::kSync, a);  // the list since c left
+  now += kSeenResolutionMs;
+  EXPECT_TRUE(ask(a).quiet);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(ask(b).quiet);
+  EXPECT_EQ(field("t:" + a.self), now);
+  EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
+}
+
 // A list answer carries every member's state, up to 66 KB each; an instance
 // fetches from Redis only those that changed since it last handled them.
 TEST_P(RoomStoreTest, AListAnswerFetchesOnlyTheStatesThatChanged) {
