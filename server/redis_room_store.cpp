@@ -485,7 +485,8 @@ struct RedisRoomStore::Pool {
 
   // The EVALSHA of a script, to send beside other commands.
   std::string EvalCommand(int script, const std::vector<std::string>& keys, const std::vector<std::string>& args) {
-    return RedisPipeline::Format(EvalArgs(scripts[static_cast<size_t>(script)], std::to_string(keys.size()), keys, args));
+    return RedisPipeline::Format(
+        EvalArgs(scripts[static_cast<size_t>(script)], std::to_string(keys.size()), keys, args));
   }
 
   static bool NoScript(const Reply& r) {

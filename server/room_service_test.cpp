@@ -772,9 +772,9 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   RedisRoomStore batched(io.Executor(), o);
   const ServiceSettings rules;
   const auto ask = [&](const Client& m) {
-    return io.Run(batched.LoadUnlessQuiet(
-        m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
-        {m.revision, rules.activeWindowMs, rules.expireMs}));
+    return io.Run(
+        batched.LoadUnlessQuiet(m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
+                                {m.revision, rules.activeWindowMs, rules.expireMs}));
   };
   RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
   const std::string key = prefix + "room:" + a.code;
