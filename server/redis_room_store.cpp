@@ -525,17 +525,37 @@ RedisRoomStore::~RedisRoomStore() = default;
 
 Async<uint64_t> RedisRoomStore::NowMs() {
   if (options_.nowMs) co_return options_.nowMs();
-  co_return Integer((co_await pool_->Eval(kNow, {}, std::vector<std::string>(1))).get());
+  const uint64_t now = Integer((co_await pool_->Eval(kNow, {}, std::vector<std::string>(1))).get());
+  LearnClock(now);
+  co_return now;
 }
 
-// `readMs` is Redis's time when the request read the room, before it sent
-// the write, and the instance gives up on a command `timeout` after sending
-// it. Half of that leaves the other half for the answer to come back: a write
-// either runs while its sender still waits, or not at all. A test clock of
-// our own is not Redis's, so it has no deadline.
+// How far Redis's clock is ahead of this instance's steady clock, from a
+// reply that carried Redis's time: that time was read before the reply
+// arrived, so the figure can only be low, never high.
+void RedisRoomStore::LearnClock(uint64_t redisMs) {
+  redisAheadMs_.store(static_cast<int64_t>(redisMs) - SteadyMs(), std::memory_order_relaxed);
+}
+
+int64_t RedisRoomStore::SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The instance gives up on a command `timeout` after sending it, so a write
+// whose deadline is half of that after its sending (Redis's clock) leaves the
+// other half for the answer to come back: it either runs while its sender
+// still waits, or not at all. When it is sent is Redis's time of the read
+// (`readMs`) or, later, this instance's clock moved by how far Redis's was
+// ahead at its last answer, which can only be early. A busy instance may
+// take a while from the read to the write; that time is no reason to refuse
+// a write that reaches Redis promptly. A test clock of our own is not
+// Redis's, so it has no deadline.
 std::string RedisRoomStore::WriteDeadline(uint64_t readMs) const {
   if (options_.nowMs) return std::string();
-  return Decimal(readMs + static_cast<uint64_t>(options_.timeout.count()) / 2);
+  const int64_t sentMs = SteadyMs() + redisAheadMs_.load(std::memory_order_relaxed);
+  return Decimal(std::max<uint64_t>(readMs, static_cast<uint64_t>(std::max<int64_t>(sentMs, 0))) +
+                 static_cast<uint64_t>(options_.timeout.count()) / 2);
 }
 
 Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {
@@ -605,6 +625,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
     const std::optional<uint64_t> s = StoredNumber(t->element[0]), us = StoredNumber(t->element[1]);
     if (!s || !us) co_return std::nullopt;
     now = *s * 1000 + *us / 1000;
+    LearnClock(now);
   }
   const redisReply* h = replies[read].get();
   if (h->type != REDIS_REPLY_ARRAY || h->elements != 8) co_return std::nullopt;
@@ -654,6 +675,7 @@ Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, con
   RoomStore::Glance glance;
   Loaded& out = glance.loaded;
   out.nowMs = Integer(r->element[0]);
+  if (!options_.nowMs) LearnClock(out.nowMs);
   if (r->elements == 5 && Bytes(r->element[1]) == "quiet") {
     glance.quiet = true;
     glance.revision = Integer(r->element[2]);

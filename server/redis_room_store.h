@@ -3,6 +3,7 @@
 #include "room_store.h"
 #include "state_cache.h"
 #include <boost/asio/any_io_executor.hpp>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ class RedisRoomStore : public RoomStore {
  private:
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
   std::string WriteDeadline(uint64_t readMs) const;
+  void LearnClock(uint64_t redisMs);
+  static int64_t SteadyMs();
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
   // The quiet answer from one read, or none when only the script can tell.
@@ -123,6 +126,7 @@ class RedisRoomStore : public RoomStore {
 
   RedisStoreOptions options_;
   StampBatch stamps_;
+  std::atomic<int64_t> redisAheadMs_{0};  // 0: not known yet
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };

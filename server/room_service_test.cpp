@@ -616,23 +616,36 @@ TEST_P(RoomStoreTest, InstancesOnOneStoreShareTheBudgets) {
 
 // A write that reaches Redis after its sender gave up on it (and answered
 // 503) must not take effect: its client would find a ghost member holding
-// its seat, or a ghost room counted against the limit.
-TEST(RedisRoomStore, AWritePastItsDeadlineChangesNothing) {
+// its seat, or a ghost room counted against the limit. Redis holding the
+// writes for longer than half the timeout stands for a Redis that is behind.
+// A write that a busy instance sends long after its read, and that reaches
+// Redis promptly, is no late write: refusing it answered 503 to everyone
+// once an instance fell a few hundred milliseconds behind.
+TEST(RedisRoomStore, AWriteRunsWhileItsSenderWaitsOrNotAtAll) {
   IoThread io;
   RedisStoreOptions o;
   o.endpoint = *ParseRedisUrl(SharedRedis().Url());
   o.keyPrefix = FreshPrefix();
-  o.timeout = std::chrono::milliseconds(1000);
+  // Writes held for 1.5 s: half a second past their deadline, half a second before their sender gives up.
+  o.timeout = std::chrono::milliseconds(2000);
   RedisRoomStore store(io.Executor(), o);
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const auto holdWrites = [&] {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"CLIENT", "PAUSE", "1500", "WRITE"})));
+    ASSERT_EQ(r->type, REDIS_REPLY_STATUS);
+  };
   RoomRecord record;
   record.members.push_back(StoredMember{});
   record.members[0].id = "m1";
   record.members[0].secret = "s1";
-  const uint64_t now = io.Run(store.NowMs());
-  const uint64_t longAgo = now - 2000;  // read two seconds ago: its sender has given up
-  EXPECT_THROW(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), longAgo, 100)), StoreUnavailable);
+  uint64_t now = io.Run(store.NowMs());
+  holdWrites();
+  EXPECT_THROW(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), now, 100)), StoreUnavailable);
   EXPECT_EQ(io.Run(store.Counts()).rooms, 0u) << "no ghost room";
-  ASSERT_EQ(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), now, 100)), RoomStore::InsertResult::kInserted);
+  now = io.Run(store.NowMs());
+  const uint64_t longAgo = now - 2000;  // read two seconds before the instance got to write
+  ASSERT_EQ(io.Run(store.Insert("ROOMCODE", record, "m1", EmptyState(), longAgo, 100)),
+            RoomStore::InsertResult::kInserted);
 
   const RoomStore::Loaded loaded = io.Run(store.Load("ROOMCODE", {}));
   ASSERT_TRUE(loaded.found);
@@ -641,10 +654,11 @@ TEST(RedisRoomStore, AWritePastItsDeadlineChangesNothing) {
   joined.members[1].id = "m2";
   RoomStore::Change change;
   change.record = joined;
-  EXPECT_THROW(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs - 2000, {})), StoreUnavailable);
+  holdWrites();
+  EXPECT_THROW(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs, {})), StoreUnavailable);
   EXPECT_EQ(io.Run(store.Counts()).members, 1u) << "no ghost member";
-  EXPECT_TRUE(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs, {})).has_value())
-      << "the version did not move: the late write never ran";
+  EXPECT_TRUE(io.Run(store.Commit("ROOMCODE", loaded.version, change, loaded.nowMs - 2000, {})).has_value())
+      << "a prompt write refused, or the late one ran after all and moved the version";
   EXPECT_EQ(io.Run(store.Counts()).members, 2u);
 }
 

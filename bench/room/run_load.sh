@@ -162,8 +162,11 @@ redis_trips() {  # CONFIG
 }
 field() { sed -n "s/.*[ ^]$2=\([^ ]*\).*/\1/p" <<<" $1"; }
 # The CPU one request costs the servers (every tovra-room, Redis, nginx; not
-# the generator) at the first level, where every configuration carries the
-# same members: the ratios against the memory store compare the stores.
+# the generator), compared where every configuration carried the same members
+# within its capacity. Per-request costs fall as the load rises (more
+# requests share each wakeup and each write to Redis), so the comparison that
+# sizes a server is the one at the most members every configuration held:
+# that level is judged, and the lower ones are printed beside it.
 request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
   awk '{ room = 0; redis = 0; proxy = 0
     for (i = 1; i <= NF; i++) {
@@ -174,8 +177,7 @@ request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
     }
     printf "%d %d %d %d", room + redis + proxy, room, redis, proxy }' <<<"$1"
 }
-memory_cpu=""
-ratios=()
+declare -A outs
 for config in $CONFIGS; do
   start_config "$config"
   out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
@@ -184,15 +186,7 @@ for config in $CONFIGS; do
   stop_all
   sed "s/^/  $config: /" <<<"$out"
   [ -z "$trips" ] || echo "$trips"
-  first="$(grep '^level=' <<<"$out" | head -1 || true)"
-  if [ -n "$first" ]; then
-    read -r total room redis proxy <<<"$(request_cpu "$first")"
-    [ "$config" = memory ] && memory_cpu="$total"
-    ratios+=("$(awk -v n="$config" -v m="$(field "$first" members)" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" \
-      -v base="$memory_cpu" 'BEGIN {
-      printf "%s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
-      if (base > 0 && n != "memory") printf " = %.2fx the memory store (goal <= 1.5x)", t / base }')")
-  fi
+  outs[$config]="$out"
   # No level passed: capacity 0, and the other configurations still run.
   capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
   capacity="${capacity:-0}"
@@ -255,5 +249,31 @@ for config in $CONFIGS; do
   [ "$config" = redis1 ] && quiet_cost "$config"
 done
 
-echo "server CPU per request, in this run:"
-for line in "${ratios[@]}"; do echo "  $line"; done
+# The levels every store configuration passed, and the CPU per request at
+# each. redis2 adds nginx's CPU to the same stores, and nginx alone holds it
+# to fewer members: it is printed where it passed, not judged.
+common=""
+for level in ${LEVELS//,/ }; do
+  all=1
+  for config in $CONFIGS; do
+    [ "$config" = redis2 ] && continue
+    grep -q "^level=pass members=$level " <<<"${outs[$config]}" || all=0
+  done
+  [ "$all" = 1 ] && common="$common $level"
+done
+judged="${common##* }"
+echo "server CPU per request, in this run, at the levels every store configuration passed (judged at ${judged:-none}):"
+for level in $common; do
+  memory_cpu=""
+  for config in $CONFIGS; do
+    line="$(grep "^level=pass members=$level " <<<"${outs[$config]}" || true)"
+    [ -n "$line" ] || continue
+    read -r total room redis proxy <<<"$(request_cpu "$line")"
+    [ "$config" = memory ] && memory_cpu="$total"
+    awk -v n="$config" -v m="$level" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" -v base="$memory_cpu" \
+      -v judged="$([ "$level" = "$judged" ] && [ "$config" != redis2 ] && echo 1 || echo 0)" 'BEGIN {
+      printf "  %s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
+      if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (judged ? " (goal <= 1.5x)" : "")
+      printf "\n" }'
+  done
+done
