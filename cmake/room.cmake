@@ -87,6 +87,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/http_operations_test.cpp
     server/room_restart_test.cpp
     server/redis_pipeline_test.cpp
+    server/work_slots_test.cpp
     server/test_redis.cpp
     LIBS tovra_room tovra_room_native tovra_room_server)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)

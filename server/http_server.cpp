@@ -6,6 +6,9 @@
 #include "http_wire.h"
 #include "server_signals.h"
 #include "tls_context.h"
+#include "work_slots.h"
+
+#include "room/room_transport.h"
 
 #include "room_async.h"
 #include <algorithm>
@@ -56,6 +59,14 @@ constexpr size_t kReadBufferCap = kHeaderCap + 8 * 1024;
 // times): with one accept per turn the listen queue would overflow and the
 // kernel drop SYNs, which clients see as a one- or three-second stall.
 constexpr int kAcceptors = 16;
+// The longest a request waits in line for a work slot. Each member has one
+// request out at a time, so past capacity the line holds at most every
+// member once, and its wait is the price of overload: a few seconds do no
+// harm where a Sync comes every 750 ms and a row dims after 5 s. A refusal
+// does: its member goes unseen, its row dims, and every teammate's next
+// answer is the whole list. Half the client's receive timeout still leaves
+// it the other half for the work and the answer.
+constexpr auto kLongestLine = std::chrono::milliseconds(kReceiveTimeoutMs / 2);
 
 namespace {
 int64_t NowTicks() {
@@ -79,7 +90,8 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
         signals(
             ioc, [this] { BeginDrain(); },
             o.tlsCert.empty() ? std::function<std::string()>() : [this] { return Reload(); }),
-        accessLog(std::make_shared<AccessLog>(context)) {
+        accessLog(std::make_shared<AccessLog>(context)),
+        work(static_cast<size_t>(std::max(0, o.maxInFlight))) {
     if (!o.trustProxy && o.maxConnectionsPerAddress != 0) perAddress.emplace(o.maxConnectionsPerAddress);
   }
   ~Impl() { accessLog->Flush(); }
@@ -119,7 +131,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<size_t> connections{0};       // on the public listener
   std::atomic<size_t> adminConnections{0};  // on the admin listener, outside every public limit
   std::atomic<bool> draining{false};
-  std::atomic<bool> shedding{false};   // the event loop lags: new requests get a 503 at once
+  std::atomic<bool> shedding{false};   // the instance is behind: new requests get a 503 at once
   std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
   std::mutex mutex;                    // guards tls
   std::shared_ptr<ssl::context> tls;
@@ -135,6 +147,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   net::steady_timer lagTimer;
   ServerSignals signals;
   std::shared_ptr<AccessLog> accessLog;
+  WorkSlots work;
 };
 
 namespace {
@@ -298,11 +311,7 @@ class Session {
     switch (route) {
       case Route::kApi:
         if (s.server_->shedding.load()) {
-          // The client keeps its room on a non-200 answer and comes back after its pause.
-          log.reason = "shed";
-          s.server_->metrics.Request(0, log.reason, 0, 0);
-          res = TextResponse(http::status::service_unavailable, version, "server busy\n");
-          res->set(http::field::retry_after, "1");
+          res = s.Busy(version, log);
           break;
         }
         res = co_await s.Api(std::move(req.body()), version, log);
@@ -327,7 +336,25 @@ class Session {
     s.Send(std::move(*res), close, std::move(log));
   }
 
+  // The client keeps its room on a non-200 answer and comes back after its pause.
+  Response Busy(unsigned version, Log& log) {
+    log.reason = "shed";
+    server_->metrics.Request(0, log.reason, 0, 0);
+    Response res = TextResponse(http::status::service_unavailable, version, "server busy\n");
+    res.set(http::field::retry_after, "1");
+    return res;
+  }
+
   Async<Response> Api(std::vector<uint8_t> body, unsigned version, Log& log) {
+    const Clock::time_point queued = Clock::now();
+    co_await server_->work.Take();
+    struct Slot {
+      WorkSlots& work;
+      ~Slot() { work.Give(); }
+    } slot{server_->work};
+    // Its turn came too late: its client may give up before the answer is
+    // back. The newest are refused at once meanwhile (WatchLag).
+    if (server_->options.shedLag.count() > 0 && Clock::now() - queued >= kLongestLine) co_return Busy(version, log);
     HandledRequest handled = co_await server_->service.HandleBody(std::move(body), log.client);
     log.command = handled.command;
     log.status = handled.status;
@@ -630,9 +657,10 @@ void RoomHttpServer::Impl::WatchLag() {
   lagTimer.async_wait([this, due](ErrorCode ec) {
     if (ec || draining.load()) return;
     const auto lag = Clock::now() - due;
-    if (lag >= options.shedLag) {
+    const auto line = work.LongestWait();
+    if (lag >= options.shedLag || line >= kLongestLine) {
       shedding.store(true);
-    } else if (lag < options.shedLag / 2) {
+    } else if (lag < options.shedLag / 2 && line < kLongestLine / 2) {
       shedding.store(false);
     }
     WatchLag();
@@ -702,6 +730,8 @@ void RoomHttpServer::Run() {
   for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
   impl_->ioc.run();
   for (std::thread& t : extra) t.join();
+  // Their frames hold their sessions, which hold this server: a cycle otherwise.
+  impl_->work.Abandon();
   impl_->accessLog->Flush();
 }
 

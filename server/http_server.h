@@ -33,6 +33,11 @@ struct ServerOptions {
   // is half as long again. Kept under the store's command timeout, so that
   // overload sheds requests before their store commands start to time out. 0: never.
   std::chrono::milliseconds shedLag{500};
+  // Requests the rules work on at once; the others wait their turn, first
+  // come first served, off the event loop, so that its turns stay short
+  // however many arrive and the store's round trips with them. A line that
+  // makes its first wait 2.5 s is shed like lag. 0: no bound.
+  int maxInFlight = 64;
   int sendBufferBytes = 0;  // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;

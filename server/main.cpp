@@ -3,7 +3,7 @@
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
-//              [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--check]
+//              [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N] [--check]
 #include "room_async.h"
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -40,7 +40,7 @@ int Usage(const std::string& why) {
       "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
       "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
       "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
-      "                  [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--check]\n",
+      "                  [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N] [--check]\n",
       why.c_str());
   return 2;
 }

@@ -35,6 +35,7 @@ constexpr std::string_view kValueFlags[] = {
     "creates-per-minute",
     "failed-joins-per-minute",
     "shed-lag-ms",
+    "max-in-flight",
 };
 
 bool TakesValue(std::string_view name) {
@@ -73,6 +74,10 @@ std::string Apply(std::string_view flag, const std::string& value, ServerConfig&
     const auto n = Count(value, 0);
     if (!n) return "--shed-lag-ms expects milliseconds (0: never shed)";
     c.options.shedLag = std::chrono::milliseconds(*n);
+  } else if (flag == "--max-in-flight") {
+    const auto n = Count(value, 0);
+    if (!n || *n > 1000000) return "--max-in-flight expects a count of requests (0: no bound)";
+    c.options.maxInFlight = static_cast<int>(*n);
   } else if (flag == "--creates-per-minute" || flag == "--failed-joins-per-minute") {
     const auto n = Count(value, 0);
     if (!n) return std::string(flag) + " expects a count (0: unlimited)";

@@ -26,7 +26,8 @@ const char* const kPackaged =
     "threads = 2\n"
     "max-rooms = 700\n"
     "creates-per-minute = 0\n"
-    "shed-lag-ms = 300\n";
+    "shed-lag-ms = 300\n"
+    "max-in-flight = 32\n";
 
 TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   const ConfigOutcome r = ParseServerArgs({"--config", "/etc/t.conf"}, Files({{"/etc/t.conf", kPackaged}}));
@@ -44,6 +45,7 @@ TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   EXPECT_EQ(c.settings.createsPerMinute, 0u);
   EXPECT_EQ(c.settings.failedJoinsPerMinute, ServiceSettings{}.failedJoinsPerMinute);
   EXPECT_EQ(c.options.shedLag, std::chrono::milliseconds(300));
+  EXPECT_EQ(c.options.maxInFlight, 32);
   EXPECT_FALSE(c.check);
 
   // A flag after the file wins over it, one before it loses to it: a unit
@@ -86,6 +88,9 @@ TEST(ServerConfig, MistakesAreNamedWithTheirFileAndLine) {
       {{"--listen", "127.0.0.1:1", "--max-rooms"}, "", "--max-rooms wants a value"},
       {{"--listen", "127.0.0.1:1", "--verbose"}, "", "unknown option --verbose"},
       {{"--listen", "127.0.0.1:1", "--shed-lag-ms", "soon"}, "", "--shed-lag-ms expects milliseconds (0: never shed)"},
+      {{"--listen", "127.0.0.1:1", "--max-in-flight", "-1"},
+       "",
+       "--max-in-flight expects a count of requests (0: no bound)"},
   };
   for (const Case& c : cases) {
     const ConfigOutcome r = ParseServerArgs(c.args, Files({{"/c.conf", c.file}}));
