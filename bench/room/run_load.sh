@@ -8,7 +8,8 @@
 # without the proxy's CPU on this small machine); each beside
 # nginx's fixed-answer rate on the same loopback, whose rate / 1.33 is the
 # most members any server could hold here. Then each configuration at twice
-# its capacity: goodput against capacity, share of full lists, inactive rows.
+# its capacity, on a fresh configuration in each of OVERLOAD_RUNS runs (5):
+# goodput against capacity, share of full lists, inactive rows.
 # With two cores or more the memory instance runs on core 0 and the generator
 # on core 1 (PIN=0: unpinned); the Redis configurations share the machine.
 # Each level line gives the CPU (in cores) the generator, every tovra-room,
@@ -30,6 +31,8 @@ MEASURE="${MEASURE:-5}"
 JOIN_RATE="${JOIN_RATE:-250}"
 CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
 OVERLOAD="${OVERLOAD:-1}"
+# Runs at twice the capacity, each on a fresh configuration.
+OVERLOAD_RUNS="${OVERLOAD_RUNS:-5}"
 FIXED_S="${FIXED_S:-5}"
 PIN="${PIN:-1}"
 [ "$(nproc)" -ge 2 ] || PIN=0
@@ -192,18 +195,26 @@ for config in $CONFIGS; do
   capacity="${capacity:-0}"
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
-    start_config "$config"
-    over="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" \
-      warm_s="$WARM" measure_s="$MEASURE" stop_on_fail=0 cpu="${watch%,}" || true)"
-    stop_all
-    sed "s/^/  $config overload: /" <<<"$over"
-    base="$(head -1 <<<"$over")"
-    twice="$(tail -1 <<<"$over")"
-    awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
-      -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" \
-      -v e="$(field "$twice" errors)" -v b="$(field "$twice" shed)" -v k="$(field "$twice" error_kinds)" 'BEGIN {
-      printf "%s at 2x: goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d\n",
-        n, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i }'
+    held=0
+    for run in $(seq 1 "$OVERLOAD_RUNS"); do
+      start_config "$config"
+      over="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" \
+        warm_s="$WARM" measure_s="$MEASURE" stop_on_fail=0 cpu="${watch%,}" || true)"
+      stop_all
+      sed "s/^/  $config overload: /" <<<"$over"
+      base="$(head -1 <<<"$over")"
+      twice="$(tail -1 <<<"$over")"
+      verdict="$(awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
+        -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" \
+        -v e="$(field "$twice" errors)" -v b="$(field "$twice" shed)" -v k="$(field "$twice" error_kinds)" \
+        -v run="$run" -v runs="$OVERLOAD_RUNS" 'BEGIN {
+        ok = c > 0 && o >= 0.8 * c && e == 0
+        printf "%s at 2x (run %d of %d): goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d: %s\n",
+          n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, (ok ? "held" : "collapsed") }')"
+      echo "$verdict"
+      [[ "$verdict" == *": held" ]] && held=$((held + 1))
+    done
+    echo "$config at 2x: held in $held of $OVERLOAD_RUNS runs (goal: every run)"
   fi
 done
 # What Redis spends on one quiet Sync, the answer to almost every request:
