@@ -2,6 +2,10 @@
 // store going away, health and metrics, the proxy address, per-address caps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/steady_timer.hpp>
+#include <future>
+
 #include <random>
 
 #include "redis_pipeline.h"
@@ -177,6 +181,56 @@ TEST(RoomHttpOperations, AnInstanceBehindOnItsWorkAnswersBusyAtOnceThenServesAga
   const RoomResponse back = Post(s, SyncBody(a, a.revision));
   EXPECT_EQ(back.status, 0u) << back.message;
   EXPECT_NE(RawExchange(s.AdminPort(), HttpGet("/metrics")).find("shed"), std::string::npos);
+}
+
+// A store that keeps the first request waiting for its clock, as a store
+// that has fallen behind would.
+class HeldStore : public MemoryRoomStore {
+ public:
+  HeldStore(net::any_io_executor executor, std::chrono::milliseconds hold)
+      : MemoryRoomStore(RoomLifetimeMs(ServiceSettings{})), timer_(executor), hold_(hold) {}
+  Async<uint64_t> NowMs() override {
+    if (holding_.exchange(false)) {
+      timer_.expires_after(hold_);
+      co_await timer_.async_wait(net::use_awaitable);
+    }
+    co_return co_await MemoryRoomStore::NowMs();
+  }
+
+ private:
+  net::steady_timer timer_;
+  std::chrono::milliseconds hold_;
+  std::atomic<bool> holding_{true};
+};
+
+// With every work slot taken for longer than a client should wait, the
+// request in line is answered busy when its turn comes, newcomers at once
+// meanwhile, and the instance serves again once the line is gone.
+TEST(RoomHttpOperations, ALineThatWaitedTooLongIsShedAndThenServedAgain) {
+  ServerOptions o = Quick();
+  o.shedLag = std::chrono::milliseconds(500);
+  o.maxInFlight = 1;
+  LiveServer s(o, [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::seconds(4)); });
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  const auto exchange = [&] {
+    RawClient raw(s.Port(), 0, 8);
+    raw.Send(request);
+    return raw.ReadAll();
+  };
+  std::future<std::string> held = std::async(std::launch::async, exchange);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::future<std::string> inLine = std::async(std::launch::async, exchange);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the line's first has waited 2.8 s
+  const std::string newcomer = exchange();
+  EXPECT_EQ(newcomer.substr(0, 12), "HTTP/1.1 503") << newcomer.substr(0, 80);
+  EXPECT_NE(newcomer.find("server busy"), std::string::npos) << newcomer;
+  EXPECT_EQ(held.get().substr(0, 12), "HTTP/1.1 200");
+  const std::string late = inLine.get();
+  EXPECT_EQ(late.substr(0, 12), "HTTP/1.1 503") << "worked on after 4 s in line: " << late.substr(0, 80);
+  EXPECT_NE(late.find("server busy"), std::string::npos) << late;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the line is gone
+  EXPECT_EQ(Post(s, create).status, 0u);
 }
 
 // Sends one command to a test Redis and gives its reply as text.

@@ -121,13 +121,13 @@ inline RoomResponse Post(const LiveServer& s, const std::vector<uint8_t>& body) 
 class RawClient {
  public:
   // A small receive buffer makes the server's writes wait for this client's reads.
-  explicit RawClient(uint16_t port, int receiveBuffer = 0) : socket_(ioc_) {
+  explicit RawClient(uint16_t port, int receiveBuffer = 0, int timeoutSeconds = 3) : socket_(ioc_) {
     if (receiveBuffer > 0) {
       socket_.open(tcp::v4());
       socket_.set_option(net::socket_base::receive_buffer_size(receiveBuffer));
     }
     socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    timeval tv{3, 0};
+    timeval tv{timeoutSeconds, 0};
     setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
