@@ -131,7 +131,20 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     }
     queued += commands;
     ArmTimer();
-    Flush();
+    FlushSoon();
+  }
+
+  // The commands that the handlers of one turn of the event loop queue go
+  // out in one write, after them: Redis then reads, runs and answers them in
+  // one wakeup of its own instead of one each, and its wakeups cost it more
+  // than most of our commands.
+  void FlushSoon() {
+    if (flushPosted || writing) return;  // a write on its way flushes the rest when done
+    flushPosted = true;
+    net::post(strand, [self = shared_from_this()] {
+      self->flushPosted = false;
+      self->Flush();
+    });
   }
 
   void Connect() {
@@ -324,6 +337,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   uint64_t generation = 0;  // of the connection; handlers of an older one do nothing
   std::string queued;       // formatted commands not yet written
   bool writing = false;
+  bool flushPosted = false;
   bool timerArmed = false;
   bool closed = false;
   std::deque<std::unique_ptr<Waiter>> waiters;  // in the order their commands went out

@@ -493,13 +493,15 @@ struct RedisRoomStore::Pool {
     return r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).substr(0, 8) == "NOSCRIPT";
   }
 
-  // EVALSHA, falling back to EVAL when Redis has not seen the script (first use, or after its restart).
-  Async<Reply> Eval(int script, std::vector<std::string> keys, std::vector<std::string> args) {
+  // EVALSHA, falling back to EVAL when Redis has not seen the script (first
+  // use, or after its restart); `known` false when it has just said so.
+  Async<Reply> Eval(int script, std::vector<std::string> keys, std::vector<std::string> args, bool known = true) {
     const Script& s = scripts[static_cast<size_t>(script)];
     const std::string nkeys = std::to_string(keys.size());
     std::vector<std::string_view> argv = EvalArgs(s, nkeys, keys, args);
-    Reply r = co_await pipeline.Send(RedisPipeline::Format(argv));
-    if (NoScript(r)) {
+    Reply r;
+    if (known) r = co_await pipeline.Send(RedisPipeline::Format(argv));
+    if (!known || NoScript(r)) {
       argv[0] = "EVAL";
       argv[1] = s.source;
       r = co_await pipeline.Send(RedisPipeline::Format(argv));
@@ -614,7 +616,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   // Their own failure is no failure of this Sync, which only carried them.
   if (owed && Pool::NoScript(replies.back())) {
     try {
-      co_await pool_->Eval(kStamp, std::move(stampKeys), std::move(stampArgs));
+      co_await pool_->Eval(kStamp, std::move(stampKeys), std::move(stampArgs), false);
     } catch (const StoreUnavailable&) {
     }
   }

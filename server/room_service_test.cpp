@@ -725,6 +725,22 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   EXPECT_FALSE(ask(a, a.revision).quiet);
 }
 
+// The scripts Redis has run, by EVALSHA or EVAL. An EVALSHA of a script
+// that a fresh Redis has not seen yet fails (NOSCRIPT), and the EVAL that
+// follows runs it: one script all the same.
+uint64_t ScriptsRun(IoThread& io, RedisPipeline& raw) {
+  const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "commandstats"})));
+  const std::string text(r->str, r->len);
+  const auto stat = [&](const std::string& command, const std::string& name) -> uint64_t {
+    const size_t line = text.find("cmdstat_" + command + ":");
+    if (line == std::string::npos) return 0;
+    const size_t at = text.find(name + "=", line);
+    if (at == std::string::npos || at > text.find('\n', line)) return 0;
+    return std::stoull(text.substr(at + name.size() + 1));
+  };
+  return stat("evalsha", "calls") - stat("evalsha", "failed_calls") + stat("eval", "calls");
+}
+
 // Most Syncs find nothing to write: the member was stamped less than a
 // resolution ago. Those are answered by a plain read, without the script; the
 // first one that is a resolution later still stamps its member and renews the room.
@@ -744,12 +760,7 @@ TEST_P(RoomStoreTest, AQuietSyncWithNothingToWriteRunsNoScriptAndADueOneStillSta
     const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
     return r->type == REDIS_REPLY_STRING ? std::stoull(std::string(r->str, r->len)) : 0;
   };
-  const auto scripts = [&] {
-    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "commandstats"})));
-    const std::string text(r->str, r->len);
-    const size_t at = text.find("cmdstat_evalsha:calls=");
-    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 22));
-  };
+  const auto scripts = [&] { return ScriptsRun(io, raw); };
   ASSERT_TRUE(ask(a).quiet);
   const uint64_t stamped = field("t:" + a.self), deadline = field("d");
   ASSERT_EQ(stamped, now);
@@ -797,12 +808,7 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
     if (r->type != REDIS_REPLY_STRING) return std::nullopt;
     return std::stoull(std::string(r->str, r->len));
   };
-  const auto scripts = [&] {
-    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"INFO", "commandstats"})));
-    const std::string text(r->str, r->len);
-    const size_t at = text.find("cmdstat_evalsha:calls=");
-    return at == std::string::npos ? 0 : std::stoull(text.substr(at + 22));
-  };
+  const auto scripts = [&] { return ScriptsRun(io, raw); };
   now += kSeenResolutionMs;
   const uint64_t due = now, before = scripts();
   for (const Client* m : {&a, &b, &c}) ASSERT_TRUE(ask(*m).quiet);
