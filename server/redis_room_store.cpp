@@ -532,16 +532,18 @@ Async<uint64_t> RedisRoomStore::NowMs() {
   co_return now;
 }
 
+namespace {
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 // How far Redis's clock is ahead of this instance's steady clock, from a
 // reply that carried Redis's time: that time was read before the reply
 // arrived, so the figure can only be low, never high.
 void RedisRoomStore::LearnClock(uint64_t redisMs) {
   redisAheadMs_.store(static_cast<int64_t>(redisMs) - SteadyMs(), std::memory_order_relaxed);
-}
-
-int64_t RedisRoomStore::SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // The instance gives up on a command `timeout` after sending it, so a write
@@ -573,17 +575,13 @@ Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code
   co_return co_await LoadAndAsk(code, seen, &question);
 }
 
-std::vector<std::string> RedisRoomStore::StampKeys(const StampBatch::Taken& owed) const {
-  std::vector<std::string> keys{options_.keyPrefix + "rooms"};
-  for (const std::string& code : owed.codes) keys.push_back(RoomKey(code));
-  return keys;
-}
-
-std::vector<std::string> RedisRoomStore::StampArgs(const StampBatch::Taken& owed) const {
-  std::vector<std::string> args{Override(options_.nowMs), Decimal(options_.lifetimeMs),
-                                Decimal(options_.stampResolutionMs)};
-  args.insert(args.end(), owed.args.begin(), owed.args.end());
-  return args;
+RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& owed) const {
+  StampCall call;
+  call.keys.push_back(options_.keyPrefix + "rooms");
+  for (const std::string& code : owed.codes) call.keys.push_back(RoomKey(code));
+  call.args = {Override(options_.nowMs), Decimal(options_.lifetimeMs), Decimal(options_.stampResolutionMs)};
+  call.args.insert(call.args.end(), owed.args.begin(), owed.args.end());
+  return call;
 }
 
 // The load script's quiet answer from one read: the room is live, the member
@@ -603,12 +601,10 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
                     seenField = "t:" + std::string(seen.memberId);
   commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
   const size_t read = commands.size() - 1;
-  std::optional<StampBatch::Taken> owed = stamps_.TakeIfDue(options_.stampBatch);
-  std::vector<std::string> stampKeys, stampArgs;
-  if (owed) {
-    stampKeys = StampKeys(*owed);
-    stampArgs = StampArgs(*owed);
-    commands.push_back(pool_->EvalCommand(kStamp, stampKeys, stampArgs));
+  std::optional<StampCall> owed;
+  if (std::optional<StampBatch::Taken> taken = stamps_.TakeIfDue(options_.stampBatch)) {
+    owed = StampScript(*taken);
+    commands.push_back(pool_->EvalCommand(kStamp, owed->keys, owed->args));
   }
   const uint64_t givenNow = options_.nowMs ? options_.nowMs() : 0;
   std::vector<RedisReply> replies = co_await pool_->pipeline.SendEach(std::move(commands));
@@ -616,7 +612,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   // Their own failure is no failure of this Sync, which only carried them.
   if (owed && Pool::NoScript(replies.back())) {
     try {
-      co_await pool_->Eval(kStamp, std::move(stampKeys), std::move(stampArgs), false);
+      co_await pool_->Eval(kStamp, std::move(owed->keys), std::move(owed->args), false);
     } catch (const StoreUnavailable&) {
     }
   }
@@ -649,7 +645,8 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
     stamps_.Add(code, seen.memberId, seen.secret, now);
     if (options_.stampBatch.count() == 0) {
       if (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch)) {
-        co_await pool_->Eval(kStamp, StampKeys(*mine), StampArgs(*mine));
+        StampCall call = StampScript(*mine);
+        co_await pool_->Eval(kStamp, std::move(call.keys), std::move(call.args));
       }
     }
   }

@@ -115,14 +115,16 @@ class RedisRoomStore : public RoomStore {
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
   std::string WriteDeadline(uint64_t readMs) const;
   void LearnClock(uint64_t redisMs);
-  static int64_t SteadyMs();
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
   // The quiet answer from one read, or none when only the script can tell.
   Async<std::optional<RoomStore::Glance>> QuietAtAGlance(const std::string& code, const Seen& seen,
                                                          const QuietQuestion& question);
-  std::vector<std::string> StampKeys(const StampBatch::Taken& owed) const;
-  std::vector<std::string> StampArgs(const StampBatch::Taken& owed) const;
+  struct StampCall {
+    std::vector<std::string> keys, args;
+  };
+  // The stamp script's keys and arguments for what was taken from the batch.
+  StampCall StampScript(const StampBatch::Taken& owed) const;
 
   RedisStoreOptions options_;
   StampBatch stamps_;
