@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "room/room_wire.h"
@@ -50,6 +52,8 @@ using namespace tovra;
 constexpr auto kSyncPeriod = std::chrono::milliseconds(750);
 constexpr auto kFailurePause = std::chrono::milliseconds(1500);
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
+// The first read's room: a quiet answer and its headers fit many times over.
+constexpr size_t kReadPiece = 16 * 1024;
 
 struct Settings {
   std::vector<uint16_t> ports;
@@ -225,17 +229,37 @@ class Load {
     Exchange(m, EncodeRequest(RoomCommand::kSync, m.code, m.token, m.revision, state, m.pending), false);
   }
 
+  // An answer as it arrives, in a buffer that grows without being zeroed
+  // first: a full list is about 330 KB, and the generator's CPU per request
+  // bounds what it can measure.
+  struct Received {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0, capacity = 0;
+    // Room for at least `want` more bytes at the end.
+    char* Room(size_t want) {
+      if (capacity - size < want) {
+        const size_t grown = std::max(capacity * 2, size + want);
+        std::unique_ptr<char[]> next(new char[grown]);
+        if (size != 0) std::memcpy(next.get(), bytes.get(), size);
+        bytes = std::move(next);
+        capacity = grown;
+      }
+      return bytes.get() + size;
+    }
+    std::string_view View() const { return {bytes.get(), size}; }
+  };
+
   struct Call {
     explicit Call(net::io_context& ioc) : socket(ioc), timer(ioc) {}
     tcp::socket socket;
     net::steady_timer timer;
-    std::string request, response;
+    std::string request;
+    Received response;
     Clock::time_point t0;
     bool fresh = false;
     bool sentState = false;
     bool timedOut = false;
     const char* failure = nullptr;  // the step whose error ended the exchange
-    char buf[16384];
   };
 
   // "connect", "write", "timeout", "read" (a reset), "http503" and the like,
@@ -244,8 +268,9 @@ class Load {
     if (call.timedOut) return "timeout";
     if (call.failure != nullptr) return call.failure;
     if (!complete) return "read";
-    if (call.response.rfind("HTTP/1.1 ", 0) != 0 || call.response.size() < 12) return "no_status";
-    const std::string code = call.response.substr(9, 3);
+    const std::string_view response = call.response.View();
+    if (response.rfind("HTTP/1.1 ", 0) != 0 || response.size() < 12) return "no_status";
+    const std::string code(response.substr(9, 3));
     return code == "200" ? "bad_body" : "http" + code;
   }
 
@@ -282,11 +307,15 @@ class Load {
   }
 
   void ReadMore(Member& m, const std::shared_ptr<Call>& call) {
-    call->socket.async_read_some(net::buffer(call->buf), [this, &m, call](ErrorCode ec, size_t n) {
-      call->response.append(call->buf, n);
-      if (!ec) return ReadMore(m, call);
-      Done(m, *call, ec == net::error::eof);
-    });
+    // Into all the room the buffer has, never less than a piece.
+    Received& in = call->response;
+    in.Room(kReadPiece);
+    call->socket.async_read_some(net::buffer(in.bytes.get() + in.size, in.capacity - in.size),
+                                 [this, &m, call](ErrorCode ec, size_t n) {
+                                   call->response.size += n;
+                                   if (!ec) return ReadMore(m, call);
+                                   Done(m, *call, ec == net::error::eof);
+                                 });
   }
 
   bool InWindow(Clock::time_point t) const { return t >= windowStart_ && t < windowEnd_; }
@@ -296,22 +325,22 @@ class Load {
     const Clock::time_point now = Clock::now();
     const bool counted = InWindow(now) && !call.fresh;
     std::optional<RoomResponse> r;
-    const size_t at = call.response.find("\r\n\r\n");
-    if (complete && call.response.rfind("HTTP/1.1 200", 0) == 0 && at != std::string::npos) {
+    const std::string_view response = call.response.View();
+    const size_t at = response.find("\r\n\r\n");
+    if (complete && response.rfind("HTTP/1.1 200", 0) == 0 && at != std::string::npos) {
       try {
-        r = DecodeResponse(
-            std::vector<uint8_t>(call.response.begin() + static_cast<std::ptrdiff_t>(at) + 4, call.response.end()));
+        r = DecodeResponse(reinterpret_cast<const uint8_t*>(response.data()) + at + 4, response.size() - at - 4);
       } catch (const std::exception&) {
       }
     }
     if (counted) {
       stats_.latencyMs.push_back(std::chrono::duration<float, std::milli>(now - call.t0).count());
-      stats_.bytesIn += call.response.size();
+      stats_.bytesIn += response.size();
     }
     if (!r) {
       // An overloaded instance's deliberate answer, cheap by design: not an error, but no pass either.
-      const bool busy = complete && call.response.rfind("HTTP/1.1 503", 0) == 0 && at != std::string::npos &&
-                        call.response.compare(at + 4, 11, "server busy") == 0;
+      const bool busy = complete && response.rfind("HTTP/1.1 503", 0) == 0 && at != std::string::npos &&
+                        response.compare(at + 4, 11, "server busy") == 0;
       if (counted && busy) {
         ++stats_.shed;
       } else if (counted) {
@@ -348,7 +377,7 @@ class Load {
       }
       if (counted) ++stats_.fullLists;
     } else if (counted) {
-      stats_.steadyBytes += call.response.size() - at - 4;
+      stats_.steadyBytes += response.size() - at - 4;
       ++stats_.steadyCount;
     }
     Later(m, kSyncPeriod, [this, &m] { Sync(m); });

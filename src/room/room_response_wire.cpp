@@ -97,8 +97,12 @@ SplicedResponse EncodeSplicedResponse(const RoomResponse& resp,
 }
 
 RoomResponse DecodeResponse(const std::vector<uint8_t>& body) {
-  WireReader r(body.data(), body.size(), kResponseErrors);
-  if (body.size() < 8 || std::memcmp(body.data(), kRoomMagic, sizeof kRoomMagic) != 0) r.Fail(kResponseVersionError);
+  return DecodeResponse(body.data(), body.size());
+}
+
+RoomResponse DecodeResponse(const uint8_t* data, size_t size) {
+  WireReader r(data, size, kResponseErrors);
+  if (size < 8 || std::memcmp(data, kRoomMagic, sizeof kRoomMagic) != 0) r.Fail(kResponseVersionError);
   r.U32();  // the magic, checked above
   RoomResponse resp;
   resp.status = r.U32();

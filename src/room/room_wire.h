@@ -47,6 +47,8 @@ std::vector<uint8_t> EncodeRequest(RoomCommand command, const std::string& roomC
                                    const RoomAction& action);
 // Throws std::runtime_error with the user-facing text on any violation.
 RoomResponse DecodeResponse(const std::vector<uint8_t>& body);
+// The same from bytes in place, e.g. the body inside a received HTTP answer.
+RoomResponse DecodeResponse(const uint8_t* data, size_t size);
 
 // ---- server side
 std::vector<uint8_t> EncodeResponse(const RoomResponse& response);
