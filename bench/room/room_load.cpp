@@ -11,7 +11,9 @@
 //     at join_rate per second up to each level, then after warm_s the level
 //     is measured for measure_s; its members stay for the next level.
 //     join_rate=250 warm_s=3 measure_s=8 candidates=8 change_s=120 act_s=240
-//     stop_on_fail=1 seed=1 cpu=NAME:PID[,NAME:PID...]
+//     stop_on_fail=1 seed=1 cpu=NAME:PID[,NAME:PID...] quiet_body=FILE
+//     quiet_body: where to keep the body of the first quiet answer (nothing
+//     changed, no member list), for a stand-in server that answers only that.
 // Prints one line of key=value figures per level; a level passes with p99 at
 // most 50 ms and no failed exchange. cpu_gen is this generator's own CPU
 // during the level's measurement, in cores (it shares the machine with the
@@ -62,6 +64,7 @@ struct Settings {
   int candidates = 8;
   unsigned seed = 1;
   std::vector<std::pair<std::string, int>> watched;  // processes whose CPU is reported beside ours
+  std::string quietBody;
 };
 
 // User and system CPU seconds a process has used so far; 0 once it is gone.
@@ -376,11 +379,21 @@ class Load {
         if (counted && !x.active) ++stats_.inactiveSeen;
       }
       if (counted) ++stats_.fullLists;
-    } else if (counted) {
-      stats_.steadyBytes += response.size() - at - 4;
-      ++stats_.steadyCount;
+    } else {
+      if (!s_.quietBody.empty() && !call.fresh) KeepQuietBody(response.substr(at + 4));
+      if (counted) {
+        stats_.steadyBytes += response.size() - at - 4;
+        ++stats_.steadyCount;
+      }
     }
     Later(m, kSyncPeriod, [this, &m] { Sync(m); });
+  }
+
+  void KeepQuietBody(std::string_view body) {
+    std::ofstream out(s_.quietBody, std::ios::binary);
+    out.write(body.data(), static_cast<std::streamsize>(body.size()));
+    if (!out.flush()) std::fprintf(stderr, "room_load: cannot write %s\n", s_.quietBody.c_str());
+    s_.quietBody.clear();  // once
   }
 
   // This process first, then the watched ones.
@@ -463,7 +476,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: room_load PORT[,PORT...] LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
-                 "stop_on_fail= seed=]\n");
+                 "stop_on_fail= seed= cpu= quiet_body=]\n");
     return 2;
   }
   Settings s;
@@ -501,6 +514,8 @@ int main(int argc, char** argv) {
       *it->second = v;
     } else if (key == "candidates") {
       s.candidates = std::clamp(static_cast<int>(v), 0, 8);
+    } else if (key == "quiet_body") {
+      s.quietBody = arg.substr(eq + 1);
     } else if (key == "seed") {
       s.seed = static_cast<unsigned>(v);
     } else if (key == "cpu") {

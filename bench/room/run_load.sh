@@ -6,8 +6,12 @@
 # same two instances with the generator balancing itself (redis2direct: each
 # request goes to the other instance in turn, like nginx's round robin but
 # without the proxy's CPU on this small machine); each beside
-# nginx's fixed-answer rate on the same loopback, whose rate / 1.33 is the
-# most members any server could hold here. Then each configuration at twice
+# nginx's fixed-answer rate on the same loopback (wrk, flat out). wrk and
+# the generator run out of their one core before nginx does, and wrk's rate
+# has no latency bound, so the most members any server could hold here is
+# measured as the memory store's own capacity is: the generator against
+# nginx giving every request the quiet answer the memory store gave it, at
+# the same levels and bound. Then each configuration at twice
 # its capacity, on a fresh configuration in each of OVERLOAD_RUNS runs (5):
 # goodput against capacity, share of full lists, inactive rows.
 # With two cores or more the memory instance runs on core 0 and the generator
@@ -25,7 +29,7 @@ if [ "${SMOKE:-0}" = 1 ]; then
   LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
   OVERLOAD=0 FIXED_S=1 QUIET_MEMBERS="${QUIET_MEMBERS:-40}"
 fi
-LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,8000,10000}"
+LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,7000,8000,9000,10000}"
 WARM="${WARM:-2}"
 MEASURE="${MEASURE:-5}"
 JOIN_RATE="${JOIN_RATE:-250}"
@@ -56,7 +60,8 @@ nginx_conf() {  # FILE PORT BODY... (the location block)
 worker_processes 1;
 pid $dir/nginx.pid;
 error_log $dir/error.log;
-events { worker_connections 16384; }
+# Every waiting connection taken at each wakeup, as tovra-room takes them.
+events { worker_connections 16384; multi_accept on; }
 http {
   access_log off;
   # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
@@ -180,11 +185,42 @@ request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
     }
     printf "%d %d %d %d", room + redis + proxy, room, redis, proxy }' <<<"$1"
 }
+# The generator against a stand-in that does no work: nginx giving every
+# request the body in FILE. Every answer is quiet, so the generator never
+# reads a full list here, and each request costs it less than against a room
+# server: the bound it sets comes out on the high side.
+stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on stdout
+  local port; port="$(free_port)"
+  watch=""
+  mkdir -p "$work/stand_in"
+  cp "$1" "$work/stand_in/quiet.bin"
+  # nginx's worker user opens the file: it may pass through our private
+  # folder (not list it) and read this one file.
+  chmod o+x "$work" "$work/stand_in"
+  chmod o+r "$work/stand_in/quiet.bin"
+  # nginx's static files refuse POST (405), which error_page turns into a GET
+  # of the file; the root is the server's, where that GET is looked up.
+  # sendfile with tcp_nopush sends the head and the file in one segment; without
+  # them the file waits for the head's ACK on a connection that is not kept.
+  start_nginx stand_in "$port" "root $work/stand_in; open_file_cache max=16; sendfile on; tcp_nopush on;" \
+    "default_type application/octet-stream; try_files /quiet.bin =404; error_page 405 =200 \$uri;" \
+    "${gen_cpu:+0}"
+  local out
+  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
+    measure_s="$MEASURE" cpu="${watch%,}" || true)"
+  stop_all
+  sed "s/^/  nginx stand-in: /" <<<"$out"
+  stand_in="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
+  stand_in="${stand_in:-0}"
+}
 declare -A outs
 for config in $CONFIGS; do
   start_config "$config"
+  # The memory store's quiet answer, for the stand-in below.
+  keep=""
+  [ "$config" = memory ] && keep="quiet_body=$work/quiet.bin"
   out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
-    measure_s="$MEASURE" cpu="${watch%,}" || true)"
+    measure_s="$MEASURE" cpu="${watch%,}" ${keep:+"$keep"} || true)"
   trips="$(redis_trips "$config")"
   stop_all
   sed "s/^/  $config: /" <<<"$out"
@@ -194,6 +230,13 @@ for config in $CONFIGS; do
   capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
   capacity="${capacity:-0}"
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
+  if [ "$config" = memory ] && [ -s "$work/quiet.bin" ]; then
+    stand_in_capacity "$work/quiet.bin"
+    # A stand-in that passed the last level could have held more: the ratio is then at most the one printed.
+    awk -v c="$capacity" -v n="$stand_in" -v top="${LEVELS##*,}" 'BEGIN {
+      printf "memory store against the most any server could hold here: %d of %s%d members (the generator against nginx'\''s quiet answer) = %s%.2fx (goal >= 0.8x)\n",
+        c, (n == top ? "at least " : ""), n, (n == top ? "at most " : ""), (n > 0 ? c / n : 0) }'
+  fi
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
     held=0
     for run in $(seq 1 "$OVERLOAD_RUNS"); do
