@@ -188,7 +188,7 @@ request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
 # The generator against a stand-in that does no work: nginx giving every
 # request the body in FILE. Every answer is quiet, so the generator never
 # reads a full list here, and each request costs it less than against a room
-# server: the bound it sets comes out on the high side.
+# server.
 stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on stdout
   local port; port="$(free_port)"
   watch=""
