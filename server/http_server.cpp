@@ -311,6 +311,7 @@ class Session {
     switch (route) {
       case Route::kApi:
         if (s.server_->shedding.load()) {
+          s.server_->service.HeardWhileBusy(req.body());
           res = s.Busy(version, log);
           break;
         }
@@ -354,7 +355,10 @@ class Session {
     } slot{server_->work};
     // Its turn came too late: its client may give up before the answer is
     // back. The newest are refused at once meanwhile (WatchLag).
-    if (server_->options.shedLag.count() > 0 && Clock::now() - queued >= kLongestLine) co_return Busy(version, log);
+    if (server_->options.shedLag.count() > 0 && Clock::now() - queued >= kLongestLine) {
+      server_->service.HeardWhileBusy(body);
+      co_return Busy(version, log);
+    }
     HandledRequest handled = co_await server_->service.HandleBody(std::move(body), log.client);
     log.command = handled.command;
     log.status = handled.status;

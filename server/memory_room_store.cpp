@@ -45,19 +45,23 @@ std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std:
   return out;
 }
 
+void MemoryRoomStore::Stamp(Room& room, const Seen& seen, uint64_t nowMs) const {
+  for (StoredMember& m : room.record.members) {
+    if (m.id != seen.memberId) continue;
+    if (SecretsEqual(m.secret, seen.secret)) {
+      m.lastSeenMs = std::max(m.lastSeenMs, nowMs);
+      room.deadlineMs = nowMs + lifetimeMs_;
+    }
+    return;
+  }
+}
+
 RoomStore::Loaded MemoryRoomStore::LoadNow(const std::string& code, const Seen& seen) {
   Loaded out;
   out.nowMs = clocks_.nowMs();
   std::lock_guard<std::mutex> lock(mutex_);
   if (Room* room = Live(code, out.nowMs)) {
-    for (StoredMember& m : room->record.members) {
-      if (m.id != seen.memberId) continue;
-      if (SecretsEqual(m.secret, seen.secret)) {
-        m.lastSeenMs = std::max(m.lastSeenMs, out.nowMs);
-        room->deadlineMs = out.nowMs + lifetimeMs_;
-      }
-      break;
-    }
+    Stamp(*room, seen, out.nowMs);
     out.found = true;
     out.version = room->version;
     out.record = room->record;
@@ -135,6 +139,12 @@ StoreCounts MemoryRoomStore::CountsNow() {
     c.members += room.record.members.size();
   }
   return c;
+}
+
+void MemoryRoomStore::NoteSeen(const std::string& code, const Seen& seen) {
+  const uint64_t nowMs = clocks_.nowMs();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Room* room = Live(code, nowMs)) Stamp(*room, seen, nowMs);
 }
 
 Async<RoomStore::Loaded> MemoryRoomStore::Load(const std::string& code, const Seen& seen) {

@@ -31,6 +31,7 @@ class MemoryRoomStore : public RoomStore {
   Async<uint64_t> NextHintId() override;
   Async<StoreCounts> Counts() override;
   Async<void> Ping() override { co_return; }
+  void NoteSeen(const std::string& code, const Seen& seen) override;
   void Expire() override;
 
  private:
@@ -49,6 +50,7 @@ class MemoryRoomStore : public RoomStore {
   StoreCounts CountsNow();
   // Caller holds the mutex.
   Room* Live(const std::string& code, uint64_t nowMs);
+  void Stamp(Room& room, const Seen& seen, uint64_t nowMs) const;
   std::vector<EncodedState> StatesOf(const Room& room, const std::vector<WantedState>& wanted) const;
 
   const uint64_t lifetimeMs_;

@@ -375,12 +375,23 @@ bool ParseDb(std::string_view db, int& out) {
 
 }  // namespace
 
-void StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs) {
+bool StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
+                     size_t most) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
-  Stamp& s = rooms_[std::string(code)][std::string(memberId)];
-  s.secret = std::string(secret);
-  s.atMs = std::max(s.atMs, atMs);
+  auto& members = rooms_[std::string(code)];
+  auto it = members.find(std::string(memberId));
+  if (it == members.end()) {
+    if (pending_ >= most) {
+      if (members.empty()) rooms_.erase(std::string(code));
+      return false;
+    }
+    it = members.emplace(std::string(memberId), Stamp{}).first;
+    ++pending_;
+  }
+  it->second.secret = std::string(secret);
+  it->second.atMs = std::max(it->second.atMs, atMs);
+  return true;
 }
 
 std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after) {
@@ -398,6 +409,7 @@ std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds
     }
   }
   rooms_.clear();
+  pending_ = 0;
   return t;
 }
 
@@ -560,6 +572,28 @@ std::string RedisRoomStore::WriteDeadline(uint64_t readMs) const {
   const int64_t sentMs = SteadyMs() + redisAheadMs_.load(std::memory_order_relaxed);
   return Decimal(std::max<uint64_t>(readMs, static_cast<uint64_t>(std::max<int64_t>(sentMs, 0))) +
                  static_cast<uint64_t>(options_.timeout.count()) / 2);
+}
+
+// Stamps heard while busy wait with the quiet Syncs' own for the next read
+// that carries them, and are checked by the same script. Without an answer
+// to read Redis's time from, a stamp takes this instance's clock moved by how
+// far Redis's was ahead at its last answer, which can only be early; before
+// any answer there is nothing to go by. Requests that are answered busy cost
+// their sender nothing, so what may wait is bounded: a flood of made-up
+// claims cannot grow the batch beyond that.
+constexpr size_t kMostStampsHeardWhileBusy = 16384;
+
+void RedisRoomStore::NoteSeen(const std::string& code, const Seen& seen) {
+  if (seen.memberId.empty()) return;
+  uint64_t now = 0;
+  if (options_.nowMs) {
+    now = options_.nowMs();
+  } else {
+    const int64_t ahead = redisAheadMs_.load(std::memory_order_relaxed);
+    if (ahead == 0) return;
+    now = static_cast<uint64_t>(std::max<int64_t>(SteadyMs() + ahead, 0));
+  }
+  stamps_.Add(code, seen.memberId, seen.secret, now, kMostStampsHeardWhileBusy);
 }
 
 Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {

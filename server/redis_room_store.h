@@ -34,7 +34,9 @@ class StampBatch {
     std::vector<std::string> codes;  // the rooms, in the order of the args
     std::vector<std::string> args;   // per room: code, count, then id, secret, time for each member
   };
-  void Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs);
+  // False, and nothing kept, when it would be a new stamp beyond `most` pending.
+  bool Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
+           size_t most = SIZE_MAX);
   // Everything pending once the oldest stamp has waited `after`; none before
   // or when nothing is pending. What is taken is no longer pending.
   std::optional<Taken> TakeIfDue(std::chrono::milliseconds after);
@@ -46,6 +48,7 @@ class StampBatch {
   };
   std::mutex mutex_;
   std::unordered_map<std::string, std::unordered_map<std::string, Stamp>> rooms_;
+  size_t pending_ = 0;
   std::chrono::steady_clock::time_point oldest_;
 };
 
@@ -108,6 +111,7 @@ class RedisRoomStore : public RoomStore {
   // Empty when Redis refuses writes rather than evict keys once it is full
   // (maxmemory-policy noeviction); otherwise what an operator should change.
   Async<std::string> EvictionWarning();
+  void NoteSeen(const std::string& code, const Seen& seen) override;
 
   struct Pool;
 

@@ -369,6 +369,19 @@ Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
   throw StoreUnavailable("room contended");
 }
 
+void RoomService::HeardWhileBusy(const std::vector<uint8_t>& body) {
+  RoomRequest request;
+  try {
+    request = DecodeRequest(body.data(), body.size());
+  } catch (const std::exception&) {
+    return;
+  }
+  if (request.command != static_cast<uint32_t>(RoomCommand::kSync)) return;
+  const RoomStore::Seen seen = ClaimedMember(request.memberToken);
+  if (seen.memberId.empty()) return;
+  store_.NoteSeen(request.roomCode, seen);
+}
+
 Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) {
   const RoomStore::Seen seen = ClaimedMember(request.memberToken);
   // Most requests are this: a Sync with nothing to tell, from a member whose

@@ -90,6 +90,11 @@ class RoomService {
   Async<HandledRequest> HandleBody(std::vector<uint8_t> body, std::string clientAddress = {});
   // Throws StoreUnavailable.
   Async<RoomResponse> Handle(RoomRequest request, std::string clientAddress = {});
+  // A request the instance answers busy without working on it. A Sync among
+  // them still tells that its member is there: a refused member would
+  // otherwise go unseen, its row dim, and every teammate's next answer be
+  // the whole list, the work an overloaded instance can least afford.
+  void HeardWhileBusy(const std::vector<uint8_t>& body);
   RoomStore& Store() { return store_; }
 
  private:

@@ -257,6 +257,27 @@ TEST_P(RoomStoreTest, QuietSyncsKeepTheRoomAliveAndOnlyTheRightTokenCounts) {
   EXPECT_FALSE(Entry(a, b.self).active);
 }
 
+// A Sync answered busy is not worked on, but its member was heard from: its
+// row stays lit through seconds of nothing but busy answers, while a claim
+// with the wrong secret keeps nobody's lit.
+TEST_P(RoomStoreTest, ASyncAnsweredBusyStillCountsItsMemberAsSeen) {
+  Client a = Create(), b = Join(a.code), c = Join(a.code);
+  Client forged = c;
+  forged.token = c.self + "." + std::string(2 * kTokenSecretBytes, '0');
+  const auto sync = [](const Client& who) {
+    return EncodeRequest(RoomCommand::kSync, who.code, who.token, who.revision, std::nullopt, {});
+  };
+  for (int i = 0; i < 8; ++i) {  // 6 s in which b and c are answered busy and only a is served
+    now += 750;
+    service.HeardWhileBusy(sync(b));
+    service.HeardWhileBusy(sync(forged));
+    service.HeardWhileBusy({0x01, 0x02});  // not a request at all
+    Send(RoomCommand::kSync, a);
+  }
+  EXPECT_TRUE(Entry(a, b.self).active);
+  EXPECT_FALSE(Entry(a, c.self).active);
+}
+
 // The stamp of a Load must survive a commit prepared from an earlier one.
 TEST_P(RoomStoreTest, ACommitFromAnOlderLoadKeepsTheLaterLastSeen) {
   Client a = Create();

@@ -169,6 +169,13 @@ class RoomStore {
     (void)bucket, (void)perMinute, (void)refund;
     co_return true;
   }
+  // A member that was answered busy has still been heard from: when `seen`
+  // names a member of the room with its own secret, its last-seen time
+  // becomes about now and the room's lifetime starts again, as Load would
+  // stamp them, but without an answer to wait for. A store may gather such
+  // stamps and write them later; it may drop them when too many wait.
+  // Never waits.
+  virtual void NoteSeen(const std::string& code, const Seen& seen) { (void)code, (void)seen; }
   // Forgets rooms whose lifetime ran out; stores with their own expiry do nothing.
   // Never waits, so the sweeper may call it from a plain timer.
   virtual void Expire() {}
