@@ -5,6 +5,7 @@
 #include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <future>
+#include <mutex>
 
 #include <random>
 
@@ -160,13 +161,40 @@ TEST(RoomHttpOperations, RedisOutageAnswers503AndTheServerRecovers) {
   EXPECT_EQ(health(), "HTTP/1.1 200");
 }
 
+// A memory store that remembers which members it was told were heard from.
+class NotingStore : public MemoryRoomStore {
+ public:
+  NotingStore() : MemoryRoomStore(RoomLifetimeMs(ServiceSettings{})) {}
+  void NoteSeen(const std::string& code, const Seen& seen) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      noted_.push_back(std::string(seen.memberId));
+    }
+    MemoryRoomStore::NoteSeen(code, seen);
+  }
+  std::vector<std::string> Noted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return noted_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> noted_;
+};
+
 // An instance too far behind on its own work to answer in time says so at
 // once, with a 503 that asks the client to come back, instead of taking the
-// request on; once it has caught up it serves again.
+// request on, though it still counts the Sync's member as seen; once it has
+// caught up it serves again.
 TEST(RoomHttpOperations, AnInstanceBehindOnItsWorkAnswersBusyAtOnceThenServesAgain) {
   ServerOptions o = Quick();
   o.shedLag = std::chrono::milliseconds(100);
-  LiveServer s(o);
+  NotingStore* noting = nullptr;
+  LiveServer s(o, [&noting](net::any_io_executor) {
+    auto store = std::make_unique<NotingStore>();
+    noting = store.get();
+    return store;
+  });
   const RoomResponse a = Post(s, CreateBody());
   ASSERT_EQ(a.status, 0u) << a.message;
   std::future<void> stalled = s.Stall(20, std::chrono::milliseconds(150));
@@ -176,6 +204,7 @@ TEST(RoomHttpOperations, AnInstanceBehindOnItsWorkAnswersBusyAtOnceThenServesAga
   EXPECT_EQ(busy.substr(0, 12), "HTTP/1.1 503") << busy.substr(0, 80);
   EXPECT_NE(busy.find("Retry-After: 1"), std::string::npos) << busy;
   EXPECT_NE(busy.find("server busy"), std::string::npos) << busy;
+  EXPECT_EQ(noting->Noted(), std::vector<std::string>{a.selfMemberId});
   ASSERT_EQ(stalled.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // ticks on time again
   const RoomResponse back = Post(s, SyncBody(a, a.revision));
