@@ -205,8 +205,12 @@ stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on s
   start_nginx stand_in "$port" "root $work/stand_in; open_file_cache max=16; sendfile on; tcp_nopush on;" \
     "default_type application/octet-stream; try_files /quiet.bin =404; error_page 405 =200 \$uri;" \
     "${gen_cpu:+0}"
+  # Past the last level too, up to twice it, since a server that does nothing
+  # may hold more than any level the room servers are put to.
+  local levels="$LEVELS" top="${LEVELS##*,}" tenths
+  for tenths in 12 14 16 20; do levels+=",$((top * tenths / 10))"; done
   local out
-  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
+  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$levels" join_rate="$JOIN_RATE" warm_s="$WARM" \
     measure_s="$MEASURE" cpu="${watch%,}" || true)"
   stop_all
   sed "s/^/  nginx stand-in: /" <<<"$out"
@@ -232,8 +236,8 @@ for config in $CONFIGS; do
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
   if [ "$config" = memory ] && [ -s "$work/quiet.bin" ]; then
     stand_in_capacity "$work/quiet.bin"
-    # A stand-in that passed the last level could have held more: the ratio is then at most the one printed.
-    awk -v c="$capacity" -v n="$stand_in" -v top="${LEVELS##*,}" 'BEGIN {
+    # A stand-in that passed its last level could have held more: the ratio is then at most the one printed.
+    awk -v c="$capacity" -v n="$stand_in" -v top="$((${LEVELS##*,} * 2))" 'BEGIN {
       printf "memory store against the most any server could hold here: %d of %s%d members (the generator against nginx'\''s quiet answer) = %s%.2fx (goal >= 0.8x)\n",
         c, (n == top ? "at least " : ""), n, (n == top ? "at most " : ""), (n > 0 ? c / n : 0) }'
   fi
