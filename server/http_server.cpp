@@ -311,8 +311,7 @@ class Session {
     switch (route) {
       case Route::kApi:
         if (s.server_->shedding.load()) {
-          s.server_->service.HeardWhileBusy(req.body());
-          res = s.Busy(version, log);
+          res = s.Busy(req.body(), version, log);
           break;
         }
         res = co_await s.Api(std::move(req.body()), version, log);
@@ -337,8 +336,10 @@ class Session {
     s.Send(std::move(*res), close, std::move(log));
   }
 
-  // The client keeps its room on a non-200 answer and comes back after its pause.
-  Response Busy(unsigned version, Log& log) {
+  // The client keeps its room on a non-200 answer and comes back after its
+  // pause. The request is not worked on, but a Sync still counts its member as seen.
+  Response Busy(const std::vector<uint8_t>& body, unsigned version, Log& log) {
+    server_->service.HeardWhileBusy(body);
     log.reason = "shed";
     server_->metrics.Request(0, log.reason, 0, 0);
     Response res = TextResponse(http::status::service_unavailable, version, "server busy\n");
@@ -356,8 +357,7 @@ class Session {
     // Its turn came too late: its client may give up before the answer is
     // back. The newest are refused at once meanwhile (WatchLag).
     if (server_->options.shedLag.count() > 0 && Clock::now() - queued >= kLongestLine) {
-      server_->service.HeardWhileBusy(body);
-      co_return Busy(version, log);
+      co_return Busy(body, version, log);
     }
     HandledRequest handled = co_await server_->service.HandleBody(std::move(body), log.client);
     log.command = handled.command;

@@ -375,23 +375,18 @@ bool ParseDb(std::string_view db, int& out) {
 
 }  // namespace
 
-bool StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
+void StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
                      size_t most) {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto room = rooms_.find(std::string(code));
+  const bool known = room != rooms_.end() && room->second.count(std::string(memberId)) != 0;
+  if (!known && pending_ >= most) return;
   if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
-  auto& members = rooms_[std::string(code)];
-  auto it = members.find(std::string(memberId));
-  if (it == members.end()) {
-    if (pending_ >= most) {
-      if (members.empty()) rooms_.erase(std::string(code));
-      return false;
-    }
-    it = members.emplace(std::string(memberId), Stamp{}).first;
-    ++pending_;
-  }
-  it->second.secret = std::string(secret);
-  it->second.atMs = std::max(it->second.atMs, atMs);
-  return true;
+  if (room == rooms_.end()) room = rooms_.emplace(std::string(code), std::unordered_map<std::string, Stamp>{}).first;
+  Stamp& s = room->second[std::string(memberId)];
+  if (!known) ++pending_;
+  s.secret = std::string(secret);
+  s.atMs = std::max(s.atMs, atMs);
 }
 
 std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after) {

@@ -34,8 +34,8 @@ class StampBatch {
     std::vector<std::string> codes;  // the rooms, in the order of the args
     std::vector<std::string> args;   // per room: code, count, then id, secret, time for each member
   };
-  // False, and nothing kept, when it would be a new stamp beyond `most` pending.
-  bool Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
+  // Nothing is kept when it would be a new stamp beyond `most` pending.
+  void Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
            size_t most = SIZE_MAX);
   // Everything pending once the oldest stamp has waited `after`; none before
   // or when nothing is pending. What is taken is no longer pending.

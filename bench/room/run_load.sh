@@ -185,6 +185,11 @@ request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
     }
     printf "%d %d %d %d", room + redis + proxy, room, redis, proxy }' <<<"$1"
 }
+highest_pass() {  # LEVEL-LINES -> the most members of a passed level, 0 when none passed
+  local members
+  members="$(grep '^level=pass' <<<"$1" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
+  echo "${members:-0}"
+}
 # The generator against a stand-in that does no work: nginx giving every
 # request the body in FILE. Every answer is quiet, so the generator never
 # reads a full list here, and each request costs it less than against a room
@@ -214,8 +219,7 @@ stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on s
     measure_s="$MEASURE" cpu="${watch%,}" || true)"
   stop_all
   sed "s/^/  nginx stand-in: /" <<<"$out"
-  stand_in="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
-  stand_in="${stand_in:-0}"
+  stand_in="$(highest_pass "$out")"
 }
 declare -A outs
 for config in $CONFIGS; do
@@ -231,8 +235,7 @@ for config in $CONFIGS; do
   [ -z "$trips" ] || echo "$trips"
   outs[$config]="$out"
   # No level passed: capacity 0, and the other configurations still run.
-  capacity="$(grep '^level=pass' <<<"$out" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
-  capacity="${capacity:-0}"
+  capacity="$(highest_pass "$out")"
   echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
   if [ "$config" = memory ] && [ -s "$work/quiet.bin" ]; then
     stand_in_capacity "$work/quiet.bin"
