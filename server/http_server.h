@@ -37,7 +37,13 @@ struct ServerOptions {
   // come first served, off the event loop, so that its turns stay short
   // however many arrive and the store's round trips with them. A line that
   // makes its first wait 2.5 s is shed like lag. 0: no bound.
-  int maxInFlight = 64;
+  // A request keeps its slot while it waits for the store, so the slots
+  // divided by a round trip cap the rate. Past capacity a Redis round trip
+  // takes several milliseconds, since it waits its turn behind the intake of
+  // everyone in line, and 64 slots then served a quarter less than at
+  // capacity. 512 leave that room, and 512 replies in one turn still take
+  // milliseconds, far under the store's command timeout.
+  int maxInFlight = 512;
   int sendBufferBytes = 0;  // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;
