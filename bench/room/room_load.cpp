@@ -26,7 +26,9 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -294,12 +296,34 @@ class Load {
       call->socket.close();
     });
     const tcp::endpoint& to = endpoints_[nextEndpoint_++ % endpoints_.size()];
-    call->socket.async_connect(to, [this, &m, call](ErrorCode ec) {
-      if (ec) {
+    // A client sends its request as soon as its connection is open. On the
+    // loopback the handshake is done by the time connect returns, so the
+    // request goes out at once: waiting for a turn of this loop, which every
+    // member shares, would show the server a silent connection for as long
+    // as the generator is behind, and a server rightly cuts those.
+    ErrorCode ec;
+    call->socket.open(to.protocol(), ec);
+    if (!ec) call->socket.non_blocking(true, ec);
+    if (ec || (::connect(call->socket.native_handle(), to.data(), static_cast<socklen_t>(to.size())) != 0 &&
+               errno != EINPROGRESS)) {
+      call->failure = "connect";
+      return Done(m, *call, false);
+    }
+    const size_t sent = call->socket.write_some(net::buffer(call->request), ec);
+    if (!ec && sent == call->request.size()) return ReadMore(m, call);
+    if (ec && ec != net::error::would_block && ec != net::error::try_again && ec != net::error::not_connected) {
+      call->failure = "write";
+      return Done(m, *call, false);
+    }
+    // Still connecting, or a large request that the socket takes in parts.
+    call->socket.async_wait(tcp::socket::wait_write, [this, &m, call, sent](ErrorCode ec1) {
+      ErrorCode unconnected;
+      call->socket.remote_endpoint(unconnected);
+      if (ec1 || unconnected) {
         call->failure = "connect";
         return Done(m, *call, false);
       }
-      net::async_write(call->socket, net::buffer(call->request), [this, &m, call](ErrorCode ec2, size_t) {
+      net::async_write(call->socket, net::buffer(call->request) + sent, [this, &m, call](ErrorCode ec2, size_t) {
         if (ec2) {
           call->failure = "write";
           return Done(m, *call, false);

@@ -10,8 +10,9 @@
 # the generator run out of their one core before nginx does, and wrk's rate
 # has no latency bound, so the most members any server could hold here is
 # measured as the memory store's own capacity is: the generator against
-# nginx giving every request the quiet answer the memory store gave it, at
-# the same levels and bound. Then each configuration at twice
+# a server that does nothing but give every request the quiet answer the
+# memory store gave it (quiet_server), at the same levels and bound. Then
+# each configuration at twice
 # its capacity, on a fresh configuration in each of OVERLOAD_RUNS runs (5):
 # goodput against capacity, share of full lists, inactive rows.
 # With two cores or more the memory instance runs on core 0 and the generator
@@ -22,7 +23,7 @@
 #   bench/room/run_load.sh             full run (several minutes)
 #   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
 #
-# Needs build/native (tovra-room, room_load), redis-server, nginx-light, wrk.
+# Needs build/native (tovra-room, room_load, quiet_server), redis-server, nginx-light, wrk.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ "${SMOKE:-0}" = 1 ]; then
@@ -49,6 +50,7 @@ REDIS_VIA="${REDIS_VIA:-unix}"
 ROOM_FLAGS="${ROOM_FLAGS:-}"
 server=build/native/tovra-room
 load=build/native/room_load
+quiet=build/native/quiet_server
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 source tests/room/room_processes.sh
@@ -190,26 +192,21 @@ highest_pass() {  # LEVEL-LINES -> the most members of a passed level, 0 when no
   members="$(grep '^level=pass' <<<"$1" | tail -1 | sed -n 's/.* members=\([0-9]*\).*/\1/p' || true)"
   echo "${members:-0}"
 }
-# The generator against a stand-in that does no work: nginx giving every
-# request the body in FILE. Every answer is quiet, so the generator never
-# reads a full list here, and each request costs it less than against a room
-# server.
+# The generator against a stand-in that does no work (bench/room/quiet_server.cpp:
+# on tovra-room's own event loop, it reads each request whole and gives it
+# the body in FILE). Every answer is quiet, so the generator never reads a
+# full list here, and each request costs it less than against a room server.
+# nginx stood in before, answering with a static file, but its latency grew
+# with the load while its worker used half a core, so the bound it set moved
+# from run to run (6,000 to 10,000 members) and could fall below what
+# tovra-room itself held.
 stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on stdout
   local port; port="$(free_port)"
   watch=""
-  mkdir -p "$work/stand_in"
-  cp "$1" "$work/stand_in/quiet.bin"
-  # nginx's worker user opens the file: it may pass through our private
-  # folder (not list it) and read this one file.
-  chmod o+x "$work" "$work/stand_in"
-  chmod o+r "$work/stand_in/quiet.bin"
-  # nginx's static files refuse POST (405), which error_page turns into a GET
-  # of the file; the root is the server's, where that GET is looked up.
-  # sendfile with tcp_nopush sends the head and the file in one segment; without
-  # them the file waits for the head's ACK on a connection that is not kept.
-  start_nginx stand_in "$port" "root $work/stand_in; open_file_cache max=16; sendfile on; tcp_nopush on;" \
-    "default_type application/octet-stream; try_files /quiet.bin =404; error_page 405 =200 \$uri;" \
-    "${gen_cpu:+0}"
+  ${gen_cpu:+taskset -c 0} "$quiet" "$port" "$1" >/dev/null &
+  pids+=($!)
+  watch+="stand_in:$!,"
+  wait_port "$port"
   # Past the last level too, up to twice it, since a server that does nothing
   # may hold more than any level the room servers are put to.
   local levels="$LEVELS" top="${LEVELS##*,}" tenths
@@ -218,7 +215,7 @@ stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on s
   out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$levels" join_rate="$JOIN_RATE" warm_s="$WARM" \
     measure_s="$MEASURE" cpu="${watch%,}" || true)"
   stop_all
-  sed "s/^/  nginx stand-in: /" <<<"$out"
+  sed "s/^/  stand-in: /" <<<"$out"
   stand_in="$(highest_pass "$out")"
 }
 declare -A outs
@@ -241,7 +238,7 @@ for config in $CONFIGS; do
     stand_in_capacity "$work/quiet.bin"
     # A stand-in that passed its last level could have held more: the ratio is then at most the one printed.
     awk -v c="$capacity" -v n="$stand_in" -v top="$((${LEVELS##*,} * 2))" 'BEGIN {
-      printf "memory store against the most any server could hold here: %d of %s%d members (the generator against nginx'\''s quiet answer) = %s%.2fx (goal >= 0.8x)\n",
+      printf "memory store against the most any server could hold here: %d of %s%d members (the generator against a server that only answers quietly) = %s%.2fx (goal >= 0.8x)\n",
         c, (n == top ? "at least " : ""), n, (n == top ? "at most " : ""), (n > 0 ? c / n : 0) }'
   fi
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
