@@ -20,7 +20,6 @@
 // server), and cpu_NAME that of each process named by cpu=; us_NAME is the
 // same per answered exchange, in microseconds.
 #include <algorithm>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
