@@ -27,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -404,26 +405,30 @@ class Session {
     close = close || server_->draining.load();
     if (server_->options.logRequests) {
       // Neither tokens nor states travel outside the body, and the body is never logged.
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - log.t0).count();
+      // In hundredths of a millisecond, as integers: formatting a double
+      // cost about as much as the rest of the line.
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - log.t0).count();
+      const auto hundredths = static_cast<unsigned long long>(std::max<int64_t>(us, 0) + 5) / 10;
       char line[512];
       const int n = std::snprintf(
-          line, sizeof line, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %.2fms\n",
+          line, sizeof line, "tovra-room: %s %.*s %s %u cmd=%u status=%u reason=%s %llu.%02llums\n",
           (log.client.empty() ? peer_ : log.client).c_str(), static_cast<int>(std::min<size_t>(log.method.size(), 32)),
-          log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status, log.reason, ms);
+          log.method.data(), LoggablePath(log.path).c_str(), res.result_int(), log.command, log.status, log.reason,
+          hundredths / 100, hundredths % 100);
       server_->accessLog->Write(std::string_view(line, std::min(static_cast<size_t>(std::max(n, 0)), sizeof line - 1)));
     }
     response_ = std::make_unique<Response>(std::move(res));
     head_ = Head(*response_, !close);
-    std::vector<net::const_buffer> pieces{net::buffer(head_)};
+    pieces_.assign({net::buffer(head_)});
     const SplicedResponse& body = response_->body;
     size_t from = 0;
     for (const auto& [at, state] : body.splices) {
-      pieces.push_back(net::buffer(body.bytes.data() + from, at - from));
-      pieces.push_back(net::buffer(*state));
+      pieces_.push_back(net::buffer(body.bytes.data() + from, at - from));
+      pieces_.push_back(net::buffer(*state));
       from = at;
     }
-    pieces.push_back(net::buffer(body.bytes.data() + from, body.bytes.size() - from));
-    unsent_.emplace(std::move(pieces));
+    pieces_.push_back(net::buffer(body.bytes.data() + from, body.bytes.size() - from));
+    unsent_.emplace(std::span<const net::const_buffer>(pieces_));
     WriteSome(close);
   }
 
@@ -457,7 +462,10 @@ class Session {
   std::optional<http::request_parser<http::vector_body<uint8_t>>> parser_;
   std::unique_ptr<Response> response_;
   std::string head_;
-  std::optional<beast::buffers_suffix<std::vector<net::const_buffer>>> unsent_;
+  // Each write's operation copies the sequence it is given: a view of the
+  // pieces costs nothing to copy, a vector of them an allocation each time.
+  std::vector<net::const_buffer> pieces_;
+  std::optional<beast::buffers_suffix<std::span<const net::const_buffer>>> unsent_;
   bool reading_ = false;
   bool readWhole_ = false;  // the last request was read to its end, and no more of it waits
   uint64_t served_ = 0;

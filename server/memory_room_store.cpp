@@ -45,15 +45,15 @@ std::vector<EncodedState> MemoryRoomStore::StatesOf(const Room& room, const std:
   return out;
 }
 
-void MemoryRoomStore::Stamp(Room& room, const Seen& seen, uint64_t nowMs) const {
+bool MemoryRoomStore::Stamp(Room& room, const Seen& seen, uint64_t nowMs) const {
   for (StoredMember& m : room.record.members) {
     if (m.id != seen.memberId) continue;
-    if (SecretsEqual(m.secret, seen.secret)) {
-      m.lastSeenMs = std::max(m.lastSeenMs, nowMs);
-      room.deadlineMs = nowMs + lifetimeMs_;
-    }
-    return;
+    if (!SecretsEqual(m.secret, seen.secret)) return false;
+    m.lastSeenMs = std::max(m.lastSeenMs, nowMs);
+    room.deadlineMs = nowMs + lifetimeMs_;
+    return true;
   }
+  return false;
 }
 
 RoomStore::Loaded MemoryRoomStore::LoadNow(const std::string& code, const Seen& seen) {
@@ -67,6 +67,34 @@ RoomStore::Loaded MemoryRoomStore::LoadNow(const std::string& code, const Seen& 
     out.record = room->record;
   }
   return out;
+}
+
+// Quiet when the rules, given the record, would change nothing: no member
+// silent past the expiry, and every member's flag what its silence makes it.
+// Copying the record for them costs more than the rest of a quiet Sync.
+RoomStore::Glance MemoryRoomStore::GlanceNow(const std::string& code, const Seen& seen, const QuietQuestion& question) {
+  Glance g;
+  Loaded& out = g.loaded;
+  out.nowMs = clocks_.nowMs();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Room* room = Live(code, out.nowMs);
+  if (room == nullptr) return g;
+  const RoomRecord& record = room->record;
+  const auto settled = [&](const StoredMember& m) {
+    const uint64_t silent = out.nowMs > m.lastSeenMs ? out.nowMs - m.lastSeenMs : 0;
+    return silent <= question.expireMs && (silent <= question.activeWindowMs) == m.active;
+  };
+  if (Stamp(*room, seen, out.nowMs) && record.revision == question.revision &&
+      std::all_of(record.members.begin(), record.members.end(), settled)) {
+    g.quiet = true;
+    g.revision = record.revision;
+    g.members = record.members.size();
+    return g;
+  }
+  out.found = true;
+  out.version = room->version;
+  out.record = record;
+  return g;
 }
 
 std::optional<std::vector<EncodedState>> MemoryRoomStore::CommitNow(const std::string& code, uint64_t version,
@@ -149,6 +177,11 @@ void MemoryRoomStore::NoteSeen(const std::string& code, const Seen& seen) {
 
 Async<RoomStore::Loaded> MemoryRoomStore::Load(const std::string& code, const Seen& seen) {
   co_return LoadNow(code, seen);
+}
+
+Async<RoomStore::Glance> MemoryRoomStore::LoadUnlessQuiet(const std::string& code, const Seen& seen,
+                                                          const QuietQuestion& question) {
+  co_return GlanceNow(code, seen, question);
 }
 
 Async<std::optional<std::vector<EncodedState>>> MemoryRoomStore::Commit(const std::string& code, uint64_t version,

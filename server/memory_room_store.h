@@ -21,6 +21,7 @@ class MemoryRoomStore : public RoomStore {
   // Every call completes at once: nothing here waits.
   Async<uint64_t> NowMs() override;
   Async<Loaded> Load(const std::string& code, const Seen& seen) override;
+  Async<Glance> LoadUnlessQuiet(const std::string& code, const Seen& seen, const QuietQuestion& question) override;
   Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                          const Change& change, uint64_t nowMs,
                                                          const std::vector<WantedState>& wanted) override;
@@ -43,6 +44,7 @@ class MemoryRoomStore : public RoomStore {
   };
   // The work of the calls above, done under the mutex.
   Loaded LoadNow(const std::string& code, const Seen& seen);
+  Glance GlanceNow(const std::string& code, const Seen& seen, const QuietQuestion& question);
   std::optional<std::vector<EncodedState>> CommitNow(const std::string& code, uint64_t version, const Change& change,
                                                      uint64_t nowMs, const std::vector<WantedState>& wanted);
   InsertResult InsertNow(const std::string& code, const RoomRecord& record, const std::string& memberId,
@@ -50,7 +52,8 @@ class MemoryRoomStore : public RoomStore {
   StoreCounts CountsNow();
   // Caller holds the mutex.
   Room* Live(const std::string& code, uint64_t nowMs);
-  void Stamp(Room& room, const Seen& seen, uint64_t nowMs) const;
+  // Whether `seen` holds its secret, and so was stamped.
+  bool Stamp(Room& room, const Seen& seen, uint64_t nowMs) const;
   std::vector<EncodedState> StatesOf(const Room& room, const std::vector<WantedState>& wanted) const;
 
   const uint64_t lifetimeMs_;

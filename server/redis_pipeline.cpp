@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/generic/stream_protocol.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/post.hpp>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "room_store.h"
@@ -23,6 +26,16 @@ namespace {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Stream = net::generic::stream_protocol;
+// The concrete type, not any_io_executor: a strand is too large for the
+// inline room of an any_io_executor, so each operation's copy of one would
+// allocate, and a round trip makes about a dozen such copies.
+using Strand = net::strand<net::io_context::executor_type>;
+
+Strand StrandOn(const net::any_io_executor& executor) {
+  const auto* io = executor.target<net::io_context::executor_type>();
+  if (io == nullptr) throw std::invalid_argument("a Redis pipeline runs on an io_context");
+  return net::make_strand(*io);
+}
 using Clock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
 
@@ -97,7 +110,7 @@ class OwnWaiter final : public Waiter {
 // never outlives what it touches; everything runs on one strand.
 struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   Core(net::any_io_executor executor, Options o)
-      : strand(net::make_strand(executor)),
+      : strand(StrandOn(executor)),
         socket(strand),
         resolver(strand),
         timer(strand),
@@ -327,10 +340,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
 
   enum class State { kDown, kConnecting, kUp };
 
-  net::strand<net::any_io_executor> strand;
-  Stream::socket socket;  // TCP or a Unix socket
-  tcp::resolver resolver;
-  net::steady_timer timer;
+  Strand strand;
+  net::basic_stream_socket<Stream, Strand> socket;  // TCP or a Unix socket
+  net::ip::basic_resolver<tcp, Strand> resolver;
+  net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Strand> timer;
   const Options options;
   redisReader* reader;
   State state = State::kDown;
@@ -353,20 +366,24 @@ RedisPipeline::~RedisPipeline() {
   net::post(core_->strand, [core = core_] { core->Shutdown(); });
 }
 
-std::string RedisPipeline::Format(const std::vector<std::string_view>& args) {
-  std::vector<const char*> argv;
-  std::vector<size_t> lens;
-  argv.reserve(args.size());
-  lens.reserve(args.size());
+std::string RedisPipeline::Format(std::span<const std::string_view> args) {
+  size_t size = 16;
+  for (std::string_view a : args) size += a.size() + 24;
+  std::string out;
+  out.reserve(size);
+  const auto count = [&out](char kind, size_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out += kind;
+    out.append(digits, end);
+    out += "\r\n";
+  };
+  count('*', args.size());
   for (std::string_view a : args) {
-    argv.push_back(a.data());
-    lens.push_back(a.size());
+    count('$', a.size());
+    out.append(a);
+    out += "\r\n";
   }
-  char* formatted = nullptr;
-  const int n = redisFormatCommandArgv(&formatted, static_cast<int>(argv.size()), argv.data(), lens.data());
-  if (n < 0 || formatted == nullptr) throw StoreUnavailable("redis: cannot format a command");
-  std::string out(formatted, static_cast<size_t>(n));
-  redisFreeCommand(formatted);
   return out;
 }
 

@@ -5,7 +5,9 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +44,11 @@ class RedisPipeline {
   RedisPipeline(const RedisPipeline&) = delete;
   RedisPipeline& operator=(const RedisPipeline&) = delete;
 
-  // The command as Redis's protocol spells it.
-  static std::string Format(const std::vector<std::string_view>& args);
+  // The command as Redis's protocol spells it, in one allocation.
+  static std::string Format(std::span<const std::string_view> args);
+  static std::string Format(std::initializer_list<std::string_view> args) {
+    return Format(std::span<const std::string_view>(args.begin(), args.size()));
+  }
   // Sends a formatted command and returns its reply; an error reply is a
   // reply. Throws StoreUnavailable when Redis cannot be reached, drops the
   // connection or does not answer in time.

@@ -43,6 +43,27 @@ Async<std::string> SetThenGet(RedisPipeline& p, std::string key, std::string val
   co_return Text(co_await p.Send(std::move(get)));
 }
 
+// Our own spelling of a command must be the one hiredis writes, byte for
+// byte, for empty, binary and long arguments alike.
+TEST(RedisPipelineFormat, SpellsCommandsAsHiredisDoes) {
+  const std::string binary("a\r\n\0b", 6), big(100'000, 'x');
+  const std::vector<std::vector<std::string_view>> cases = {
+      {"PING"}, {"SET", "k", ""}, {"HMGET", "room:AB12", "v", "k:m1"}, {"SET", binary, big}, {}};
+  for (const auto& args : cases) {
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (std::string_view a : args) {
+      argv.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    char* theirs = nullptr;
+    const int n = redisFormatCommandArgv(&theirs, static_cast<int>(args.size()), argv.data(), lens.data());
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(RedisPipeline::Format(args), std::string(theirs, static_cast<size_t>(n))) << args.size() << " arguments";
+    redisFreeCommand(theirs);
+  }
+}
+
 // Every behaviour holds on either way to reach Redis.
 class RedisPipelineOver : public ::testing::TestWithParam<Transport> {};
 

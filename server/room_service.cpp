@@ -344,9 +344,9 @@ Async<RoomService::Result> RoomService::Join(const RoomRequest& request) {
   const std::string code = CanonicalRoomCode(request.roomCode);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     co_await PauseBeforeRetry(attempt);
-    const RoomStore::Loaded loaded = co_await store_.Load(code, {});
+    RoomStore::Loaded loaded = co_await store_.Load(code, {});
     if (!loaded.found) co_return Refused(kStatusRefused, kRoomMissingMessage, "no_room");
-    Work w{loaded.record, {}};
+    Work w{std::move(loaded.record), {}};
     Refresh(w, loaded.nowMs);
     // The same player back after a crash or a lost Leave: its old entry would
     // otherwise linger until it expires and hide the new one's row. Only that
@@ -401,7 +401,7 @@ Async<RoomService::Result> RoomService::SyncOrLeave(const RoomRequest& request) 
     }
     if (!loaded.found) co_return Refused(kStatusRefused, kNoMembershipMessage, "no_room");
     const uint64_t now = loaded.nowMs;
-    Work w{loaded.record, {}};
+    Work w{std::move(loaded.record), {}};
     Refresh(w, now);
     const size_t self = FindByToken(w.record, request.memberToken);
     if (self == w.record.members.size()) {

@@ -683,11 +683,11 @@ TEST(RedisRoomStore, AWriteRunsWhileItsSenderWaitsOrNotAtAll) {
   EXPECT_EQ(io.Run(store.Counts()).members, 2u);
 }
 
-// A Sync that brings nothing is answered from the fields beside the record,
-// without it; whenever the full rules would change anything or answer with
-// the members, the store says "not quiet" and hands the room over as Load does.
+// A Sync that brings nothing is answered without the record (Redis reads the
+// fields beside it, the memory store spares the copy); whenever the full
+// rules would change anything or answer with the members, the store says
+// "not quiet" and hands the room over as Load does.
 TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
-  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store decodes nothing: it never needs to ask";
   Client a = Create(), b = Join(a.code);
   Send(RoomCommand::kSync, a);
   const ServiceSettings rules;
@@ -709,9 +709,9 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   forged.token = a.self + "." + std::string(2 * kTokenSecretBytes, '0');
   EXPECT_FALSE(ask(forged, a.revision).quiet) << "a claimed id is no member";
 
-  // The quiet answers above skip reading the members' times until the first
-  // moment one could cross: b, silent for exactly the active window, is still
-  // active; one millisecond later it is not.
+  // b, silent for exactly the active window, is still active; one
+  // millisecond later it is not (Redis's quiet answers above skip reading the
+  // members' times until that moment).
   now += 5000;
   EXPECT_TRUE(ask(a, a.revision).quiet);
   now += 1;
@@ -727,20 +727,22 @@ TEST_P(RoomStoreTest, OnlyASyncThatChangesNothingIsAnsweredWithoutTheRecord) {
   EXPECT_TRUE(Entry(a, b.self).active);
   EXPECT_TRUE(ask(a, a.revision).quiet);
 
-  // A room committed by an instance that does not keep the fields (a rolling
-  // upgrade), or stored before they existed, is served the long way until a
-  // commit writes them again.
-  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
-  const std::string key = prefix + "room:" + a.code;
-  io.Run(raw.Send(RedisPipeline::Format({"HINCRBY", key, "v", "1"})));
-  EXPECT_FALSE(ask(a, a.revision).quiet);
-  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "r", "a", "w"})));
-  EXPECT_FALSE(ask(a, a.revision).quiet);
-  EXPECT_FALSE(Send(RoomCommand::kSync, a).hasMembers);
-  MemberState s;
-  s.playerName = "alice";
-  Send(RoomCommand::kSync, a, s);
-  EXPECT_TRUE(ask(a, a.revision).quiet);
+  if (GetParam().sharedAcrossProcesses) {
+    // A room committed by an instance that does not keep the fields (a rolling
+    // upgrade), or stored before they existed, is served the long way until a
+    // commit writes them again.
+    RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+    const std::string key = prefix + "room:" + a.code;
+    io.Run(raw.Send(RedisPipeline::Format({"HINCRBY", key, "v", "1"})));
+    EXPECT_FALSE(ask(a, a.revision).quiet);
+    io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "r", "a", "w"})));
+    EXPECT_FALSE(ask(a, a.revision).quiet);
+    EXPECT_FALSE(Send(RoomCommand::kSync, a).hasMembers);
+    MemberState s;
+    s.playerName = "alice";
+    Send(RoomCommand::kSync, a, s);
+    EXPECT_TRUE(ask(a, a.revision).quiet);
+  }
 
   now += 31000;  // everyone silent past the expiry
   EXPECT_FALSE(ask(a, a.revision).quiet);

@@ -2,7 +2,7 @@
 
 #include "room_async.h"
 #include <boost/asio/steady_timer.hpp>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,8 +43,9 @@ class RoomWriters {
   void Pass(const std::string& code);
 
   std::mutex mutex_;
-  // A room is here while one request has its turn; the deque holds those waiting.
-  std::unordered_map<std::string, std::deque<Waiter>> rooms_;
+  // A room is here while one request has its turn; the list holds those
+  // waiting. Usually none wait, and an empty list, unlike a deque, allocates nothing.
+  std::unordered_map<std::string, std::list<Waiter>> rooms_;
 };
 
 }  // namespace tovra::server
