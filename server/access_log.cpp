@@ -23,12 +23,13 @@ void AccessLog::Write(std::string_view line) {
 }
 
 void AccessLog::Flush() {
-  std::string lines;
+  std::lock_guard<std::mutex> writing(writing_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines.swap(lines_);
+    written_.swap(lines_);
   }
-  if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), stderr);
+  if (!written_.empty()) std::fwrite(written_.data(), 1, written_.size(), stderr);
+  written_.clear();
 }
 
 }  // namespace tovra::server

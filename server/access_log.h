@@ -22,6 +22,10 @@ class AccessLog : public std::enable_shared_from_this<AccessLog> {
   boost::asio::io_context& ioc_;
   std::mutex mutex_;
   std::string lines_;
+  // The batch being written, kept with its room for the next but one: a
+  // fresh string per batch cost an allocation per line on a quiet server.
+  std::mutex writing_;
+  std::string written_;
 };
 
 }  // namespace tovra::server

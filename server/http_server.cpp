@@ -12,8 +12,10 @@
 
 #include "room_async.h"
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -97,7 +99,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   }
   ~Impl() { accessLog->Flush(); }
 
-  void Accept();
+  void Accept(int slot);
   void AcceptAdmin();
   bool EvictLongestWaiting() {
     if (!sessions.EvictLongestWaiting()) return false;
@@ -134,7 +136,10 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> draining{false};
   std::atomic<bool> shedding{false};   // the instance is behind: new requests get a 503 at once
   std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
-  std::mutex mutex;                    // guards tls
+  // Where each waiting accept's connection came from, filled in by accept
+  // itself: asking the socket afterwards is one more system call.
+  std::array<tcp::endpoint, kAcceptors> acceptedFrom;
+  std::mutex mutex;  // guards tls
   std::shared_ptr<ssl::context> tls;
   // Behind a proxy every connection comes from it, so the proxy caps them per address.
   std::optional<AddressSlots> perAddress;
@@ -228,6 +233,13 @@ class Session {
   // is cut well before the request's own deadline; then `Begin` starts the
   // handshake or the read.
   void AwaitFirstByte() {
+    // A client that sends at once, as most do, has its request here by the
+    // time it is accepted: then nothing is armed, and no wait goes through
+    // the event loop (which costs a change to its interest set as well).
+    if (FirstByteHere()) {
+      presence_->sentNothing.store(false);
+      return net::dispatch(Self().Stream().get_executor(), [self = Self().shared_from_this()] { self->Begin(); });
+    }
     awaitingFirstByte_ = true;
     firstByte_.emplace(Lowest().get_executor(),
                        std::min(server_->options.firstByteTimeout, server_->options.readTimeout));
@@ -243,6 +255,14 @@ class Session {
       self->presence_->sentNothing.store(false);
       self->Begin();
     });
+  }
+
+  bool FirstByteHere() {
+    tcp::socket& socket = Lowest().socket();
+    ErrorCode ec;
+    if (!socket.non_blocking()) socket.non_blocking(true, ec);
+    char byte;
+    return !ec && socket.receive(net::buffer(&byte, 1), tcp::socket::message_peek, ec) == 1 && !ec;
   }
 
   void DoRead() {
@@ -545,9 +565,10 @@ net::any_io_executor RoomHttpServer::Impl::SessionExecutor() {
   return options.threads > 1 ? net::any_io_executor(net::make_strand(ioc)) : net::any_io_executor(ioc.get_executor());
 }
 
-void RoomHttpServer::Impl::Accept() {
+void RoomHttpServer::Impl::Accept(int slot) {
   acceptsPending.fetch_add(1);
-  acceptor.async_accept(SessionExecutor(), [this](ErrorCode ec, tcp::socket socket) {
+  tcp::endpoint& peer = acceptedFrom[static_cast<size_t>(slot)];
+  acceptor.async_accept(SessionExecutor(), peer, [this, slot, &peer](ErrorCode ec, tcp::socket socket) {
     // Admitted (or dropped) before the count goes down, so a drain never ends between the two.
     struct Done {
       std::atomic<int>& pending;
@@ -559,17 +580,15 @@ void RoomHttpServer::Impl::Accept() {
       // Out of descriptors and the like: back off instead of spinning (a
       // timer of its own: the other accepts may be backing off too).
       auto pause = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
-      pause->async_wait([this, pause](ErrorCode) {
-        if (!draining.load()) Accept();
+      pause->async_wait([this, pause, slot](ErrorCode) {
+        if (!draining.load()) Accept(slot);
       });
       return;
     }
-    ErrorCode gone;
-    const tcp::endpoint peer = socket.remote_endpoint(gone);
     // Accepted as the drain began: a proxy may have sent its request on it
     // already, so it is served like any other.
-    if (!gone) Admit(std::move(socket), peer);
-    if (!draining.load()) Accept();
+    Admit(std::move(socket), peer);
+    if (!draining.load()) Accept(slot);
   });
 }
 
@@ -734,7 +753,7 @@ bool RoomHttpServer::ReloadCertificate() {
 }
 
 void RoomHttpServer::Run() {
-  for (int i = 0; i < kAcceptors; ++i) impl_->Accept();
+  for (int i = 0; i < kAcceptors; ++i) impl_->Accept(i);
   if (impl_->adminAcceptor.is_open()) impl_->AcceptAdmin();
   impl_->sweep.Start();
   if (impl_->options.shedLag.count() > 0) impl_->WatchLag();
