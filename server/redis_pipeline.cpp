@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/generic/stream_protocol.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <type_traits>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -42,12 +45,32 @@ using ErrorCode = boost::system::error_code;
 // How soon a deadline is looked at again when replies wait unread.
 constexpr std::chrono::milliseconds kUnreadRecheck{5};
 
+// Runs `run` on `executor`: at once when `now` and the executor is a plain
+// io_context's, which with one thread is the one running here, else posted.
+// A strand is left to its queue, so that several threads keep sharing the
+// replies' work instead of doing it all inside the pipeline's strand.
+template <typename Executor, typename Run>
+void HandOver(const Executor& executor, Run run, bool now) {
+  using Tracked =
+      decltype(net::prefer(std::declval<net::io_context::executor_type>(), net::execution::outstanding_work.tracked));
+  if constexpr (std::is_same_v<Executor, net::any_io_executor>) {
+    if (now && (executor.template target<net::io_context::executor_type>() != nullptr ||
+                executor.template target<Tracked>() != nullptr)) {
+      return net::dispatch(executor, std::move(run));
+    }
+  }
+  net::post(executor, std::move(run));
+}
+
 // Someone waiting for the reply to one command.
 struct Waiter {
   virtual ~Waiter() = default;
-  // Hands the outcome over on the waiter's own executor, never inline: the
-  // pipeline's state must not change under the loop that matches replies.
-  virtual void Finish(std::exception_ptr error, RedisReply reply) = 0;
+  // Hands the outcome over on the waiter's own executor. Posted, unless
+  // `now` (HandOver): only the reply loop asks for that, once it has let go
+  // of the pipeline's state. Each post waits behind every ready handler, and
+  // a busy instance has hundreds, so a reply handed over by post took longer
+  // to reach its request than Redis took to answer it.
+  virtual void Finish(std::exception_ptr error, RedisReply reply, bool now = false) = 0;
   Clock::time_point deadline;
   bool internal = false;  // the pipeline's own command (SELECT); nobody to tell
   bool done = false;      // already told (its time ran out); its reply is dropped when it comes
@@ -57,9 +80,10 @@ template <typename Handler>
 class HandlerWaiter final : public Waiter {
  public:
   explicit HandlerWaiter(Handler handler) : handler_(std::move(handler)) {}
-  void Finish(std::exception_ptr error, RedisReply reply) override {
+  void Finish(std::exception_ptr error, RedisReply reply, bool now) override {
     const auto executor = net::get_associated_executor(handler_);
-    net::post(executor, [h = std::move(handler_), error, r = std::move(reply)]() mutable { h(error, std::move(r)); });
+    HandOver(
+        executor, [h = std::move(handler_), error, r = std::move(reply)]() mutable { h(error, std::move(r)); }, now);
   }
 
  private:
@@ -79,7 +103,7 @@ class BatchPart final : public Waiter {
     bool told = false;
   };
   BatchPart(std::shared_ptr<Batch> batch, size_t index) : batch_(std::move(batch)), index_(index) {}
-  void Finish(std::exception_ptr error, RedisReply reply) override {
+  void Finish(std::exception_ptr error, RedisReply reply, bool now) override {
     Batch& b = *batch_;
     if (b.told) return;
     if (!error) {
@@ -88,9 +112,12 @@ class BatchPart final : public Waiter {
     }
     b.told = true;
     const auto executor = net::get_associated_executor(b.handler);
-    net::post(executor, [batch = batch_, error]() mutable {
-      batch->handler(error, error ? std::vector<RedisReply>() : std::move(batch->replies));
-    });
+    HandOver(
+        executor,
+        [batch = batch_, error]() mutable {
+          batch->handler(error, error ? std::vector<RedisReply>() : std::move(batch->replies));
+        },
+        now);
   }
 
  private:
@@ -101,7 +128,7 @@ class BatchPart final : public Waiter {
 class OwnWaiter final : public Waiter {
  public:
   OwnWaiter() { internal = true; }
-  void Finish(std::exception_ptr, RedisReply) override {}
+  void Finish(std::exception_ptr, RedisReply, bool) override {}
 };
 
 }  // namespace
@@ -247,6 +274,9 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
           return self->Fail("redis: unreadable reply", false);
         }
       }
+      // Matched first, handed over after: a waiter run at once may send
+      // its next command, which changes the queue this loop reads.
+      std::vector<std::pair<std::unique_ptr<Waiter>, RedisReply>> answered;
       for (;;) {
         void* raw = nullptr;
         if (redisReaderGetReply(self->reader, &raw) != REDIS_OK) return self->Fail("redis: unreadable reply", false);
@@ -259,9 +289,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
           if (reply->type == REDIS_REPLY_ERROR) return self->Fail("redis: cannot select the database", false);
           continue;
         }
-        if (!waiter->done) waiter->Finish(nullptr, std::move(reply));
+        if (!waiter->done) answered.emplace_back(std::move(waiter), std::move(reply));
       }
       self->Read();
+      for (auto& [waiter, reply] : answered) waiter->Finish(nullptr, std::move(reply), true);
     });
   }
 
@@ -392,7 +423,8 @@ std::string RedisPipeline::Format(std::span<const std::string_view> args) {
 Async<RedisReply> RedisPipeline::Send(std::string command) {
   auto initiate = [core = core_](auto handler, std::string cmd) {
     std::unique_ptr<Waiter> waiter = std::make_unique<HandlerWaiter<decltype(handler)>>(std::move(handler));
-    net::post(core->strand, [core, w = std::move(waiter), c = std::move(cmd)]() mutable {
+    // At once when the pipeline is free: a post would wait a turn of a busy event loop.
+    net::dispatch(core->strand, [core, w = std::move(waiter), c = std::move(cmd)]() mutable {
       core->Enqueue(std::move(w), std::move(c));
     });
   };
@@ -410,11 +442,14 @@ Async<std::vector<RedisReply>> RedisPipeline::SendEach(std::vector<std::string> 
     auto batch = std::make_shared<typename Part::Batch>(std::move(handler), cmds.size());
     std::vector<std::unique_ptr<Waiter>> parts;
     std::string joined;
+    size_t size = 0;
+    for (const std::string& c : cmds) size += c.size();
+    joined.reserve(size);
     for (size_t i = 0; i < cmds.size(); ++i) {
       parts.push_back(std::make_unique<Part>(batch, i));
       joined += cmds[i];
     }
-    net::post(core->strand, [core, p = std::move(parts), j = std::move(joined)]() mutable {
+    net::dispatch(core->strand, [core, p = std::move(parts), j = std::move(joined)]() mutable {
       core->EnqueueAll(std::move(p), std::move(j));
     });
   };
