@@ -81,8 +81,8 @@ RoomStore::Glance MemoryRoomStore::GlanceNow(const std::string& code, const Seen
   if (room == nullptr) return g;
   const RoomRecord& record = room->record;
   const auto settled = [&](const StoredMember& m) {
-    const uint64_t silent = out.nowMs > m.lastSeenMs ? out.nowMs - m.lastSeenMs : 0;
-    return silent <= question.expireMs && (silent <= question.activeWindowMs) == m.active;
+    const Standing standing = StandingAt(m, out.nowMs, question.activeWindowMs, question.expireMs);
+    return !standing.expired && standing.active == m.active;
   };
   if (Stamp(*room, seen, out.nowMs) && record.revision == question.revision &&
       std::all_of(record.members.begin(), record.members.end(), settled)) {

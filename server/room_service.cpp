@@ -519,15 +519,14 @@ void RoomService::Refresh(Work& w, uint64_t nowMs) const {
   bool changed = false;
   for (size_t i = w.record.members.size(); i-- > 0;) {
     StoredMember& m = w.record.members[i];
-    const uint64_t silent = nowMs > m.lastSeenMs ? nowMs - m.lastSeenMs : 0;
-    if (silent > settings_.expireMs) {
+    const Standing standing = StandingAt(m, nowMs, settings_.activeWindowMs, settings_.expireMs);
+    if (standing.expired) {
       w.Remove(i);
       changed = true;
       continue;
     }
-    const bool active = silent <= settings_.activeWindowMs;
-    if (active != m.active) {
-      m.active = active;
+    if (standing.active != m.active) {
+      m.active = standing.active;
       changed = true;
     }
   }

@@ -34,6 +34,18 @@ struct StoredMember {
   bool operator==(const StoredMember&) const = default;
 };
 
+// What a member's silence makes it at `nowMs`, under the rules' windows:
+// past the expiry it is removed, within the active window it is active. The
+// rules and a store that answers the quiet question for them must agree.
+struct Standing {
+  bool expired = false;
+  bool active = false;
+};
+inline Standing StandingAt(const StoredMember& m, uint64_t nowMs, uint64_t activeWindowMs, uint64_t expireMs) {
+  const uint64_t silent = nowMs > m.lastSeenMs ? nowMs - m.lastSeenMs : 0;
+  return {silent > expireMs, silent <= activeWindowMs};
+}
+
 struct RoomRecord {
   uint64_t revision = 1;
   std::vector<StoredMember> members;
