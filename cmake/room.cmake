@@ -69,6 +69,15 @@ endif()
 if(NOT WIN32 AND NOT TOVRA_FUZZ)
   add_executable(tovra-room server/main.cpp)
   target_link_libraries(tovra-room PRIVATE tovra_room_server)
+  if(NOT TOVRA_SANITIZE)
+    # With thousands of requests waiting at once, glibc's allocator spent a
+    # fifth of each request walking and merging its free lists (coroutine
+    # frames and buffers of 1-8 KB); jemalloc's size classes do not merge.
+    # The sanitizers bring their own allocator, so that build keeps libc's.
+    pkg_check_modules(JEMALLOC REQUIRED jemalloc)
+    # Nothing calls it by name: only being loaded puts its malloc in front.
+    target_link_libraries(tovra-room PRIVATE -Wl,--push-state,--no-as-needed ${JEMALLOC_LINK_LIBRARIES} -Wl,--pop-state)
+  endif()
   tovra_warnings(tovra-room)
 
   tovra_add_gtest(tovra_room_tests PREFIX Room SOURCES

@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   xdotool imagemagick x11-utils
   wrk nginx-light openssl
-  redis-server libhiredis-dev
+  redis-server libhiredis-dev libjemalloc-dev
   dpkg-dev systemd
 )
 
