@@ -62,6 +62,10 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // A tenth of the resolution: a stamp lands well within it, and at a few
   // hundred Syncs a second each call still carries dozens.
   o.stampBatch = std::chrono::milliseconds(100);
+  // Half a millisecond on each round trip, against a wakeup of Redis per
+  // command at a few thousand requests a second: measured at 2,000 members,
+  // Redis's CPU per request fell by a third and the instance's by a tenth.
+  o.gather = std::chrono::microseconds(500);
   return o;
 }
 

@@ -44,6 +44,9 @@ using ErrorCode = boost::system::error_code;
 
 // How soon a deadline is looked at again when replies wait unread.
 constexpr std::chrono::milliseconds kUnreadRecheck{5};
+// Past this much queued a batch goes out without waiting for the window: Redis
+// reads 16 KB at a time, and more would not share its wakeup anyway.
+constexpr size_t kGatherBytes = 16 * 1024;
 
 // Runs `run` on `executor`: at once when `now` and the executor is a plain
 // io_context's, which with one thread is the one running here, else posted.
@@ -141,6 +144,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
         socket(strand),
         resolver(strand),
         timer(strand),
+        gatherTimer(strand),
         options(std::move(o)),
         reader(redisReaderCreate()) {}
   ~Core() { redisReaderFree(reader); }
@@ -178,9 +182,23 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   // out in one write, after them: Redis then reads, runs and answers them in
   // one wakeup of its own instead of one each, and its wakeups cost it more
   // than most of our commands.
+  //
+  // A lightly loaded instance has one request per turn, so each command
+  // would cost Redis a wakeup of its own (about ten times the command) and
+  // us a write and a read. Held back for the gather window, the commands of
+  // the requests that come meanwhile share them; a busy instance fills a
+  // batch sooner than the window.
   void FlushSoon() {
     if (flushPosted || writing) return;  // a write on its way flushes the rest when done
     flushPosted = true;
+    if (options.gather.count() > 0 && queued.size() < kGatherBytes) {
+      gatherTimer.expires_after(options.gather);
+      gatherTimer.async_wait([self = shared_from_this()](ErrorCode) {
+        self->flushPosted = false;
+        self->Flush();
+      });
+      return;
+    }
     net::post(strand, [self = shared_from_this()] {
       self->flushPosted = false;
       self->Flush();
@@ -367,6 +385,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     closed = true;
     Fail("redis: store closed", false);
     timer.cancel();
+    gatherTimer.cancel();
   }
 
   enum class State { kDown, kConnecting, kUp };
@@ -375,6 +394,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   net::basic_stream_socket<Stream, Strand> socket;  // TCP or a Unix socket
   net::ip::basic_resolver<tcp, Strand> resolver;
   net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Strand> timer;
+  net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Strand> gatherTimer;
   const Options options;
   redisReader* reader;
   State state = State::kDown;

@@ -36,6 +36,9 @@ class RedisPipeline {
     // After a failed connect, commands fail at once for this long instead of each waiting for its own.
     std::chrono::milliseconds retryPause{200};
     std::string socketPath = {};  // a Unix socket to dial instead of host and port, when not empty
+    // How long a command that finds the connection idle waits for others to
+    // go out with it; zero sends at the end of the event loop's turn.
+    std::chrono::microseconds gather{0};
   };
 
   // The executor's context must outlive the pipeline.

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "room_store.h"
@@ -121,6 +124,45 @@ TEST_P(RedisPipelineOver, ASilentOrGoneRedisFailsTheWaitersAndTheNextCommandDial
   redis.Start();
   std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past the pause after a failed connect
   EXPECT_EQ(Text(io.Run(pipeline.Send(ping))), "PONG");
+}
+
+// Redis's count of the reads it has done, over a connection of its own.
+uint64_t ReadsRedisProcessed(IoThread& io, RedisPipeline& probe) {
+  const std::string info = Text(io.Run(probe.Send(RedisPipeline::Format({"INFO", "stats"}))));
+  const std::string key = "total_reads_processed:";
+  const size_t at = info.find(key);
+  if (at == std::string::npos) throw std::runtime_error("no read count in INFO stats");
+  return std::stoull(info.substr(at + key.size()));
+}
+
+// A command that finds the connection idle waits out the gather window, and
+// one sent meanwhile shares its write: Redis reads the two at once.
+TEST_P(RedisPipelineOver, CommandsWithinTheGatherWindowReachRedisInOneRead) {
+  TestRedis redis;
+  IoThread io;
+  RedisPipeline probe(io.Executor(), At(redis, 0, GetParam()));
+  struct Case {
+    std::chrono::microseconds gather;
+    uint64_t reads;
+  };
+  // The second command comes 100 ms after the first: far inside the one window, far after the other's write.
+  for (const Case& c : {Case{std::chrono::seconds(1), 1}, Case{std::chrono::microseconds(0), 2}}) {
+    RedisPipeline::Options o = At(redis, 0, GetParam());
+    o.gather = c.gather;
+    o.timeout = std::chrono::seconds(3);
+    RedisPipeline pipeline(io.Executor(), o);
+    // Connected, so that the two commands below are all Redis reads from it.
+    ASSERT_EQ(Text(io.Run(pipeline.Send(RedisPipeline::Format({"PING"})))), "PONG");
+    const uint64_t before = ReadsRedisProcessed(io, probe);
+    auto first = net::co_spawn(io.Executor(), pipeline.Send(RedisPipeline::Format({"SET", "a", "1"})), net::use_future);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto second =
+        net::co_spawn(io.Executor(), pipeline.Send(RedisPipeline::Format({"SET", "b", "2"})), net::use_future);
+    EXPECT_EQ(Text(first.get()), "OK");
+    EXPECT_EQ(Text(second.get()), "OK");
+    // The probe's own INFO is one read.
+    EXPECT_EQ(ReadsRedisProcessed(io, probe) - before - 1, c.reads) << c.gather.count() << " us window";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RedisPipelineOver, ::testing::Values(Transport::kTcp, Transport::kUnixSocket),

@@ -466,6 +466,7 @@ struct RedisRoomStore::Pool {
     p.db = o.endpoint.db;
     p.socketPath = o.endpoint.socketPath;
     p.timeout = o.timeout;
+    p.gather = o.gather;
     return p;
   }
 

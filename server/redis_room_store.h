@@ -72,6 +72,8 @@ struct RedisStoreOptions {
   size_t stateCacheBytes = size_t{64} << 20;
   // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};
+  // How long a command that finds the connection idle waits for others to share its write.
+  std::chrono::microseconds gather{0};
   std::string keyPrefix = "tovra:";
   // Tests only: replace Redis's own clock. Empty: TIME on the server.
   std::function<uint64_t()> nowMs;
