@@ -68,7 +68,7 @@ awk -v us="${us:-0}" '
     if (sym ~ /RoomService|Encode|Decode|RoomRecord|room_wire|Writer|Reader|SyncOrLeave|Dispatch|HandleBody|RoomResponse|StoredMember|RoomStore::|Answer|PutU|GetU/) return "rules, encoding, decoding"
     if (sym ~ /Response|Head|LoggablePath|RoomMetrics|WorkSlots|inet_|AddressKey/) return "HTTP server: sessions, admission, routing"
     if (sym ~ /epoll_wait|epoll_ctl|ioctl|__libc_|^ *accept|__close|libc_write|getpeername|pthread_mutex|clock_gettime|vdso/) return "libc: system call entries, locks, clocks"
-    if (sym ~ /malloc|free|_int_|unlink_chunk|consolidate|operator new|operator delete|tcache/) return "allocator"
+    if (sym ~ /malloc|free|_int_|unlink_chunk|consolidate|operator new|operator delete|tcache|je_|sdallocx|arena_|extent_/) return "allocator"
     if (sym ~ /memmove|memcpy|memset|memcmp/) return "copies"
     if (sym ~ /boost::asio|epoll_reactor|scheduler|strand|awaitable|co_spawn/) return "event loop (Asio) and coroutines"
     if (sym ~ /Sp_counted|_M_release|shared_ptr|_Hash_bytes|std::/) return "C++ library (shared_ptr, hashing, strings)"
