@@ -191,18 +191,17 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   void FlushSoon() {
     if (flushPosted || writing) return;  // a write on its way flushes the rest when done
     flushPosted = true;
-    if (options.gather.count() > 0 && queued.size() < kGatherBytes) {
-      gatherTimer.expires_after(options.gather);
-      gatherTimer.async_wait([self = shared_from_this()](ErrorCode) {
-        self->flushPosted = false;
-        self->Flush();
-      });
-      return;
-    }
-    net::post(strand, [self = shared_from_this()] {
+    // A timer's handler gets an error code, a post's nothing; neither matters.
+    auto flush = [self = shared_from_this()](auto...) {
       self->flushPosted = false;
       self->Flush();
-    });
+    };
+    if (options.gather.count() > 0 && queued.size() < kGatherBytes) {
+      gatherTimer.expires_after(options.gather);
+      gatherTimer.async_wait(std::move(flush));
+    } else {
+      net::post(strand, std::move(flush));
+    }
   }
 
   void Connect() {
