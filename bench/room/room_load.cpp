@@ -14,14 +14,22 @@
 //     stop_on_fail=1 seed=1 cpu=NAME:PID[,NAME:PID...] quiet_body=FILE
 //     quiet_body: where to keep the body of the first quiet answer (nothing
 //     changed, no member list), for a stand-in server that answers only that.
+//     trace=1: a line a second on stderr, from the start (joins included):
+//     exchanges answered, failed and shed, full lists, inactive rows, the
+//     slowest exchange and how late this generator's own loop ran.
 // Prints one line of key=value figures per level; a level passes with p99 at
-// most 50 ms and no failed exchange. cpu_gen is this generator's own CPU
-// during the level's measurement, in cores (it shares the machine with the
-// server), and cpu_NAME that of each process named by cpu=; us_NAME is the
-// same per answered exchange, in microseconds.
+// most 50 ms, no failed exchange, and its exchanges started on time
+// (start_late_p99_ms, how long after its due time each began, at most 50 ms
+// too: a generator that cannot keep up offers the server less than the
+// level's members). cpu_gen is this generator's own CPU during the level's
+// measurement, in cores (it shares the machine with the server), and
+// cpu_NAME that of each process named by cpu=; us_NAME is the same per
+// answered exchange, in microseconds. gen_lag_p99_ms and gen_lag_max_ms say
+// how late this generator's own loop ran.
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -32,7 +40,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,11 +67,15 @@ constexpr auto kFailurePause = std::chrono::milliseconds(1500);
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
 // The first read's room: a quiet answer and its headers fit many times over.
 constexpr size_t kReadPiece = 16 * 1024;
+// How often the generator checks how late its own loop runs.
+constexpr auto kProbePeriod = std::chrono::milliseconds(10);
+// Exchanges started between two looks at the answers that have arrived.
+constexpr int kStartsPerTurn = 32;
 
 struct Settings {
   std::vector<uint16_t> ports;
   std::vector<int> levels;
-  double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1;
+  double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1, trace = 0;
   int candidates = 8;
   unsigned seed = 1;
   std::vector<std::pair<std::string, int>> watched;  // processes whose CPU is reported beside ours
@@ -87,6 +101,8 @@ constexpr double kP99LimitMs = 50;
 
 struct Stats {
   std::vector<float> latencyMs;
+  std::vector<float> lagMs;        // the loop probe's lateness
+  std::vector<float> startLateMs;  // how long after its due time each exchange started
   uint64_t ok = 0, errors = 0, shed = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
            steadyCount = 0, bytesIn = 0;
   // What each error was, so that a run that collapses says how: refused or
@@ -157,6 +173,8 @@ class Load {
       t = to;
     }
     NextWindow();
+    Probe();
+    if (s_.trace != 0) TraceEverySecond(start);
     ioc_.run();
     return allPassed_;
   }
@@ -173,7 +191,10 @@ class Load {
     windowEnd_ = windows_[current_].to;
     stats_ = {};
     auto from = std::make_shared<net::steady_timer>(ioc_, windowStart_);
-    from->async_wait([this, from](ErrorCode) { cpuAtStart_ = CpuNow(); });
+    from->async_wait([this, from](ErrorCode) {
+      cpuAtStart_ = CpuNow();
+      cpuSampledAt_ = Clock::now();
+    });
     auto t = std::make_shared<net::steady_timer>(ioc_, windowEnd_);
     t->async_wait([this, t](ErrorCode) {
       const bool passed = Report(windows_[current_].members);
@@ -184,16 +205,81 @@ class Load {
     });
   }
 
+  void Probe() {
+    probeDue_ = Clock::now() + kProbePeriod;
+    probe_.expires_at(probeDue_);
+    probe_.async_wait([this](ErrorCode ec) {
+      if (ec) return;
+      const Clock::time_point now = Clock::now();
+      const float late = std::chrono::duration<float, std::milli>(now - probeDue_).count();
+      if (InWindow(now)) stats_.lagMs.push_back(late);
+      tick_.lagMaxMs = std::max(tick_.lagMaxMs, late);
+      Probe();
+    });
+  }
+
+  void TraceEverySecond(Clock::time_point start) {
+    auto t = std::make_shared<net::steady_timer>(ioc_, std::chrono::seconds(1));
+    t->async_wait([this, t, start](ErrorCode ec) {
+      if (ec) return;
+      size_t inRoom = 0;
+      for (const Member& m : members_) inRoom += m.inRoom;
+      std::string failed;
+      for (const auto& [kind, n] : tick_.failed) failed += (failed.empty() ? "" : ",") + kind + ":" + std::to_string(n);
+      std::fprintf(stderr,
+                   "trace t=%.0f in_room=%zu ok=%llu failed=%s shed=%llu full_lists=%llu inactive_seen=%llu "
+                   "slowest_ms=%.0f gen_lag_max_ms=%.0f\n",
+                   std::chrono::duration<double>(Clock::now() - start).count(), inRoom,
+                   static_cast<unsigned long long>(tick_.ok), failed.empty() ? "0" : failed.c_str(),
+                   static_cast<unsigned long long>(tick_.shed), static_cast<unsigned long long>(tick_.fullLists),
+                   static_cast<unsigned long long>(tick_.inactiveSeen), tick_.slowestMs, tick_.lagMaxMs);
+      tick_ = {};
+      TraceEverySecond(start);
+    });
+  }
+
   static Clock::duration Seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   }
 
+  // An exchange that is due waits its turn in `ready_`.
   template <typename F>
   void Later(Member&, Clock::duration delay, F f) {
     auto t = std::make_shared<net::steady_timer>(ioc_, delay);
-    t->async_wait([t, f](ErrorCode ec) {
-      if (!ec) f();
+    t->async_wait([this, t, f](ErrorCode ec) {
+      if (!ec) Ready(t->expiry(), f);
     });
+  }
+
+  // Due exchanges start a few at a time, each batch behind the answers that
+  // arrived meanwhile. One thread stands in for thousands of clients: once
+  // it falls behind, an answer it leaves unread counts as the server's
+  // latency and holds the server's connection, and a large request or answer
+  // that needs several turns takes several lags. Thousands of real clients
+  // each read their answer at once; one on a busy machine only sends its
+  // next request later. Behind, this generator is that client, and a level
+  // whose exchanges it started late is not one it offered the server: how
+  // late is measured, and bounds a pass as the latency does.
+  void Ready(Clock::time_point due, std::function<void()> start) {
+    ready_.push_back({due, std::move(start)});
+    if (starting_) return;
+    starting_ = true;
+    net::post(ioc_, [this] { StartSome(); });
+  }
+
+  void StartSome() {
+    const Clock::time_point now = Clock::now();
+    for (int i = 0; i < kStartsPerTurn && !ready_.empty(); ++i) {
+      Due next = std::move(ready_.front());
+      ready_.pop_front();
+      if (InWindow(now)) stats_.startLateMs.push_back(std::chrono::duration<float, std::milli>(now - next.at).count());
+      next.start();
+    }
+    if (ready_.empty()) {
+      starting_ = false;
+      return;
+    }
+    net::post(ioc_, [this] { StartSome(); });
   }
 
   MemberState StateOf(const Member& m) const {
@@ -359,14 +445,21 @@ class Load {
       } catch (const std::exception&) {
       }
     }
+    const float tookMs = std::chrono::duration<float, std::milli>(now - call.t0).count();
+    tick_.slowestMs = std::max(tick_.slowestMs, tookMs);
     if (counted) {
-      stats_.latencyMs.push_back(std::chrono::duration<float, std::milli>(now - call.t0).count());
+      stats_.latencyMs.push_back(tookMs);
       stats_.bytesIn += response.size();
     }
     if (!r) {
       // An overloaded instance's deliberate answer, cheap by design: not an error, but no pass either.
       const bool busy = complete && response.rfind("HTTP/1.1 503", 0) == 0 && at != std::string::npos &&
                         response.compare(at + 4, 11, "server busy") == 0;
+      if (busy) {
+        ++tick_.shed;
+      } else {
+        ++tick_.failed[std::string(call.fresh ? "enter_" : "") + ErrorKind(call, complete)];
+      }
       if (counted && busy) {
         ++stats_.shed;
       } else if (counted) {
@@ -388,6 +481,7 @@ class Load {
       return Later(m, kSyncPeriod, [this, &m] { Sync(m); });
     }
     if (counted) ++stats_.ok;
+    ++tick_.ok;
     m.code = r->roomCode;
     m.token = r->memberToken;
     m.self = r->selfMemberId;
@@ -400,8 +494,10 @@ class Load {
       for (const RoomMember& x : r->members) {
         if (x.memberId != m.self) m.others.push_back(x.memberId);
         if (counted && !x.active) ++stats_.inactiveSeen;
+        tick_.inactiveSeen += !x.active;
       }
       if (counted) ++stats_.fullLists;
+      ++tick_.fullLists;
     } else {
       if (!s_.quietBody.empty() && !call.fresh) KeepQuietBody(response.substr(at + 4));
       if (counted) {
@@ -440,11 +536,14 @@ class Load {
     char buf[96];
     // And per answered exchange, in microseconds: what one request costs each process.
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
+    // A generator that is behind takes its two samples late, each by its own
+    // lag: the CPU is per second between them, then as much as the window's.
+    const double sampled = std::max(1e-3, std::chrono::duration<double>(Clock::now() - cpuSampledAt_).count());
     for (size_t i = 0; i < now.size() && i < cpuAtStart_.size(); ++i) {
       const char* name = i == 0 ? "gen" : s_.watched[i - 1].first.c_str();
-      const double seconds = now[i] - cpuAtStart_[i];
-      std::snprintf(buf, sizeof buf, " cpu_%s=%.2f us_%s=%.0f", name, seconds / s_.measureS, name,
-                    answered > 0 ? 1e6 * seconds / answered : 0.0);
+      const double cores = (now[i] - cpuAtStart_[i]) / sampled;
+      std::snprintf(buf, sizeof buf, " cpu_%s=%.2f us_%s=%.0f", name, cores, name,
+                    answered > 0 ? 1e6 * cores * s_.measureS / answered : 0.0);
       out += buf;
     }
     std::ifstream loadavg("/proc/loadavg");
@@ -459,20 +558,28 @@ class Load {
     auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
     size_t inRoom = 0;
     for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
-    const bool passed =
-        !l.empty() && pct(0.99) <= kP99LimitMs && stats_.errors == 0 && stats_.shed == 0 && stats_.lost == 0;
+    auto p99 = [](std::vector<float>& v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(0.99 * v.size()))];
+    };
+    const double lagP99 = p99(stats_.lagMs), lateP99 = p99(stats_.startLateMs);
+    const std::vector<float>& lag = stats_.lagMs;
+    const bool passed = !l.empty() && pct(0.99) <= kP99LimitMs && lateP99 <= kP99LimitMs && stats_.errors == 0 &&
+                        stats_.shed == 0 && stats_.lost == 0;
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
     std::printf(
         "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
         "shed=%llu lost=%llu "
-        "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f%s\n",
+        "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f "
+        "start_late_p99_ms=%.1f gen_lag_p99_ms=%.1f gen_lag_max_ms=%.1f%s\n",
         passed ? "pass" : "fail", level, inRoom, l.size(), static_cast<double>(stats_.ok) / s_.measureS, pct(0.5),
         pct(0.99), l.empty() ? 0.0 : l.back(), static_cast<unsigned long long>(stats_.errors),
         static_cast<unsigned long long>(stats_.shed), static_cast<unsigned long long>(stats_.lost),
         static_cast<unsigned long long>(stats_.refusals), static_cast<unsigned long long>(stats_.fullLists),
         answered > 0 ? stats_.fullLists / answered : 0.0, static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
-        stats_.bytesIn / 1048576.0, (ErrorKindsText() + CpuFigures()).c_str());
+        stats_.bytesIn / 1048576.0, lateP99, lagP99, lag.empty() ? 0.0 : lag.back(),
+        (ErrorKindsText() + CpuFigures()).c_str());
     std::fflush(stdout);
     return passed;
   }
@@ -485,10 +592,25 @@ class Load {
   std::vector<Member> members_;
   std::vector<MemberState> bases_;
   std::vector<std::string> codes_;
+  struct Due {
+    Clock::time_point at;
+    std::function<void()> start;
+  };
+  std::deque<Due> ready_;
+  bool starting_ = false;
   Stats stats_;
+  // What the last second did, whether a level is measured or not.
+  struct Tick {
+    uint64_t ok = 0, shed = 0, fullLists = 0, inactiveSeen = 0;
+    std::map<std::string, uint64_t> failed;  // by kind, "enter_" for a Create or Join
+    float slowestMs = 0, lagMaxMs = 0;
+  } tick_;
+  net::steady_timer probe_{ioc_};
+  Clock::time_point probeDue_;
   std::vector<Window> windows_;
   size_t current_ = 0;
   std::vector<double> cpuAtStart_;
+  Clock::time_point cpuSampledAt_;
   bool allPassed_ = true;
   Clock::time_point windowStart_, windowEnd_;
 };
@@ -499,7 +621,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: room_load PORT[,PORT...] LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
-                 "stop_on_fail= seed= cpu= quiet_body=]\n");
+                 "stop_on_fail= seed= cpu= quiet_body= trace=]\n");
     return 2;
   }
   Settings s;
@@ -526,7 +648,8 @@ int main(int argc, char** argv) {
   }
   const std::map<std::string, double*> doubles = {{"join_rate", &s.joinRate}, {"warm_s", &s.warmS},
                                                   {"measure_s", &s.measureS}, {"change_s", &s.changeS},
-                                                  {"act_s", &s.actS},         {"stop_on_fail", &s.stopOnFail}};
+                                                  {"act_s", &s.actS},         {"stop_on_fail", &s.stopOnFail},
+                                                  {"trace", &s.trace}};
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# How many simulated members tovra-room holds with p99 <= 50 ms and no failed
-# exchange (bench/room/room_load.cpp: clients that Sync every 750 ms with
+# How many simulated members tovra-room holds with p99 <= 50 ms, no failed
+# exchange and every exchange started on time by the generator (p99 within
+# 50 ms of when it was due) (bench/room/room_load.cpp: clients that Sync every 750 ms with
 # their own revision, change state, hint and pair), for the memory store with
 # one instance, Redis with one, Redis with two behind nginx (redis2) and the
 # same two instances with the generator balancing itself (redis2direct: each
@@ -31,6 +32,15 @@ if [ "${SMOKE:-0}" = 1 ]; then
   OVERLOAD=0 FIXED_S=1 QUIET_MEMBERS="${QUIET_MEMBERS:-40}"
 fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,7000,8000,9000,10000}"
+# Past the last level too, up to twice it, for every configuration and the
+# stand-in alike: a faster machine holds more than the last level, and a
+# capacity cut off there would be no capacity at all (nor its twice). Each
+# configuration stops at its first failed level, so the extra levels cost
+# only those that pass them.
+if [ "${SMOKE:-0}" != 1 ]; then
+  top="${LEVELS##*,}"
+  for tenths in 12 14 16 20; do LEVELS+=",$((top * tenths / 10))"; done
+fi
 WARM="${WARM:-2}"
 MEASURE="${MEASURE:-5}"
 JOIN_RATE="${JOIN_RATE:-250}"
@@ -207,12 +217,8 @@ stand_in_capacity() {  # FILE -> the capacity in $stand_in, the level lines on s
   pids+=($!)
   watch+="stand_in:$!,"
   wait_port "$port"
-  # Past the last level too, up to twice it, since a server that does nothing
-  # may hold more than any level the room servers are put to.
-  local levels="$LEVELS" top="${LEVELS##*,}" tenths
-  for tenths in 12 14 16 20; do levels+=",$((top * tenths / 10))"; done
   local out
-  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$levels" join_rate="$JOIN_RATE" warm_s="$WARM" \
+  out="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$port" "$LEVELS" join_rate="$JOIN_RATE" warm_s="$WARM" \
     measure_s="$MEASURE" cpu="${watch%,}" || true)"
   stop_all
   sed "s/^/  stand-in: /" <<<"$out"
@@ -233,11 +239,11 @@ for config in $CONFIGS; do
   outs[$config]="$out"
   # No level passed: capacity 0, and the other configurations still run.
   capacity="$(highest_pass "$out")"
-  echo "$config: capacity $capacity members with p99 <= 50 ms and no errors ($limit beside nginx's rate)"
+  echo "$config: capacity $capacity members with p99 <= 50 ms, sent on time and no errors ($limit beside nginx's rate)"
   if [ "$config" = memory ] && [ -s "$work/quiet.bin" ]; then
     stand_in_capacity "$work/quiet.bin"
     # A stand-in that passed its last level could have held more: the ratio is then at most the one printed.
-    awk -v c="$capacity" -v n="$stand_in" -v top="$((${LEVELS##*,} * 2))" 'BEGIN {
+    awk -v c="$capacity" -v n="$stand_in" -v top="${LEVELS##*,}" 'BEGIN {
       printf "memory store against the most any server could hold here: %d of %s%d members (the generator against a server that only answers quietly) = %s%.2fx (goal >= 0.8x)\n",
         c, (n == top ? "at least " : ""), n, (n == top ? "at most " : ""), (n > 0 ? c / n : 0) }'
   fi
@@ -254,10 +260,13 @@ for config in $CONFIGS; do
       verdict="$(awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
         -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" \
         -v e="$(field "$twice" errors)" -v b="$(field "$twice" shed)" -v k="$(field "$twice" error_kinds)" \
-        -v run="$run" -v runs="$OVERLOAD_RUNS" 'BEGIN {
+        -v run="$run" -v runs="$OVERLOAD_RUNS" -v late="$(field "$twice" start_late_p99_ms)" 'BEGIN {
         ok = c > 0 && o >= 0.8 * c && e == 0
-        printf "%s at 2x (run %d of %d): goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d: %s\n",
-          n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, (ok ? "held" : "collapsed") }')"
+        # A generator that cannot keep up sends later instead (room_load.cpp): then
+        # the server had less than twice the requests, and the line says so.
+        behind = (late > 50 ? sprintf(", the generator behind (its exchanges started %.0f ms late, p99: less than twice was sent)", late) : "")
+        printf "%s at 2x (run %d of %d): goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d%s: %s\n",
+          n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, behind, (ok ? "held" : "collapsed") }')"
       echo "$verdict"
       [[ "$verdict" == *": held" ]] && held=$((held + 1))
     done
