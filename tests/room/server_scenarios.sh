@@ -48,12 +48,19 @@ PY
 python3 - "$port" "$work/cert.pem" <<'PY'
 import socket, ssl, sys
 port, cafile = int(sys.argv[1]), sys.argv[2]
+class CannotOffer(Exception):
+    pass
 def handshake(ciphers=None, tls13=False):
     ctx = ssl.create_default_context(cafile=cafile)
     ctx.minimum_version = ssl.TLSVersion.TLSv1_3 if tls13 else ssl.TLSVersion.TLSv1_2
     if not tls13:
         ctx.maximum_version = ssl.TLSVersion.TLSv1_2
-        ctx.set_ciphers(ciphers + ":@SECLEVEL=0")
+        try:
+            ctx.set_ciphers(ciphers + ":@SECLEVEL=0")
+        except ssl.SSLError:
+            # Some OpenSSL builds (Debian's 3.0.19, for one) no longer offer
+            # finite-field DHE at all: such a client cannot ask for it.
+            raise CannotOffer(ciphers)
     try:
         with socket.create_connection(("127.0.0.1", port), timeout=5) as raw:
             with ctx.wrap_socket(raw, server_hostname="localhost") as tls:
@@ -64,7 +71,14 @@ cases = [("ECDHE-RSA-AES128-GCM-SHA256", True), ("ECDHE-RSA-CHACHA20-POLY1305", 
          ("AES128-GCM-SHA256", False), ("ECDHE-RSA-AES128-SHA", False), ("AES256-SHA256", False),
          ("DHE-RSA-AES128-GCM-SHA256", False)]
 for cipher, accepted in cases:
-    got = handshake(cipher)
+    try:
+        got = handshake(cipher)
+    except CannotOffer:
+        # A cipher the server must accept has to be offered; one it must
+        # refuse cannot be put to it by this client, so it is only reported.
+        assert not accepted, ("this client cannot offer", cipher)
+        print("not checked: this client's OpenSSL cannot offer %s" % cipher)
+        continue
     assert (got is not None) == accepted, (cipher, got)
 assert handshake(tls13=True) is not None
 print("cipher policy ok")
