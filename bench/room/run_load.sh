@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # How many simulated members tovra-room holds with p99 <= 50 ms, no failed
-# exchange and every exchange started on time by the generator (p99 within
-# 50 ms of when it was due) (bench/room/room_load.cpp: clients that Sync every 750 ms with
-# their own revision, change state, hint and pair), for the memory store with
+# exchange, and every exchange started by the generator within 50 ms (p99) of
+# when it was due (bench/room/room_load.cpp: clients that Sync every 750 ms
+# with their own revision, change state, hint and pair), for the memory store with
 # one instance, Redis with one, Redis with two behind nginx (redis2) and the
 # same two instances with the generator balancing itself (redis2direct: each
 # request goes to the other instance in turn, like nginx's round robin but
