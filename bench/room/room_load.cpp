@@ -555,12 +555,15 @@ class Load {
   bool Report(int level) {
     std::vector<float>& l = stats_.latencyMs;
     std::sort(l.begin(), l.end());
-    auto pct = [&](double p) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, static_cast<size_t>(p * l.size()))]; };
+    auto at = [](const std::vector<float>& sorted, double p) {
+      return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
+    };
+    auto pct = [&](double p) { return at(l, p); };
     size_t inRoom = 0;
     for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
-    auto p99 = [](std::vector<float>& v) {
+    auto p99 = [&](std::vector<float>& v) {
       std::sort(v.begin(), v.end());
-      return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(0.99 * v.size()))];
+      return at(v, 0.99);
     };
     const double lagP99 = p99(stats_.lagMs), lateP99 = p99(stats_.startLateMs);
     const std::vector<float>& lag = stats_.lagMs;
