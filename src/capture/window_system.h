@@ -38,7 +38,8 @@ class WindowSystem {
   virtual std::optional<ScreenRect> ClientRectOnScreen(WindowId window) = 0;
   // A copy of the screen, layered windows included, into image, whose storage
   // is reused when the size stays (the live tick copies the same area several
-  // times a second). False, with image emptied, on failure.
+  // times a second). What lies beyond the screen's edge comes back black.
+  // False, with image emptied, on failure.
   virtual bool CaptureScreen(const ScreenRect& area, PixelImage& image) = 0;
 
   // Our main window: its id as TopLevelWindows lists it (0 before it exists).

@@ -1,5 +1,7 @@
 #include "capture/window_system_win32.h"
 
+#include <algorithm>
+
 #include "win32/gdi_handles.h"
 
 namespace tovra {
@@ -124,9 +126,26 @@ bool Win32WindowSystem::CaptureScreen(const ScreenRect& area, PixelImage& image)
     captureWidth_ = area.Width();
     captureHeight_ = area.Height();
   }
+  // A game window may hang over the screen's edge. Only the part on the screen
+  // is copied, the rest is black: some desktops (Wine's among them) fail a
+  // copy from beyond the screen as a whole and leave all of it black, which
+  // would hide the cells that are in plain view.
+  const RECT wanted{area.left, area.top, area.right, area.bottom};
+  const int screenLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int screenTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const RECT screen{screenLeft, screenTop, screenLeft + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                    screenTop + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  RECT shown{};
+  if (!IntersectRect(&shown, &wanted, &screen)) shown = RECT{};
+  const bool whole = EqualRect(&shown, &wanted) != FALSE;
+  if (!whole) {
+    GdiFlush();
+    std::fill_n(capture_->Bits(), static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()), 0u);
+  }
   // CAPTUREBLT includes layered windows, as the player sees the screen.
-  if (!BitBlt(capture_->Dc(), 0, 0, area.Width(), area.Height(), screen_.Get(), area.left, area.top,
-              SRCCOPY | CAPTUREBLT)) {
+  if (!IsRectEmpty(&shown) &&
+      !BitBlt(capture_->Dc(), shown.left - area.left, shown.top - area.top, shown.right - shown.left,
+              shown.bottom - shown.top, screen_.Get(), shown.left, shown.top, SRCCOPY | CAPTUREBLT)) {
     // A failed copy may mean a changed display: start afresh next time.
     capture_.reset();
     screen_.Reset();

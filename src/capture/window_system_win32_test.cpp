@@ -122,6 +122,29 @@ TEST(Win32WindowSystem, CapturesWhatIsOnTheScreen) {
   EXPECT_FALSE(CaptureScreenRect(desk, ScreenRect{0, 0, 16385, 10}).IsValid());
 }
 
+// A windowed game dragged part way off the screen: what is still in view is
+// captured as it is, the part beyond the edge is black.
+TEST(Win32WindowSystem, CapturesTheVisiblePartOfAnAreaOverTheScreensEdge) {
+  Win32WindowSystem desk;
+  const int right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int bottom = GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  SolidWindow game(L"Warcraft III", {right - 300, bottom - 200, right + 100, bottom + 100}, RGB(30, 160, 220));
+  const PixelImage image = CaptureScreenRect(desk, ScreenRect{right - 100, bottom - 50, right + 20, bottom + 10});
+  ASSERT_TRUE(image.IsValid());
+  ASSERT_EQ(image.width, 120);
+  ASSERT_EQ(image.height, 60);
+  int inView = 0, beyond = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.pixels[static_cast<size_t>(y) * image.width + x] & 0xFFFFFF;
+      if (x < 100 && y < 50) inView += p == 0x1EA0DCu;
+      if (x >= 100 || y >= 50) beyond += p == 0;
+    }
+  }
+  EXPECT_EQ(inView, 100 * 50) << "the part on the screen is the window's colour";
+  EXPECT_EQ(beyond, 120 * 60 - 100 * 50) << "the part beyond the edge is black";
+}
+
 TEST(Win32WindowSystem, PanelQueriesAndMove) {
   Win32WindowSystem desk;
   EXPECT_FALSE(desk.PanelVisible()) << "no panel yet";

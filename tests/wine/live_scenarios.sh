@@ -27,6 +27,12 @@ pixels cells "$work/a-grab.png" "$work/a.png" 20 60 $(cells_arg 1920 1080 "" 0 1
 game_cmd game "move 40 30" || fail "move the game"
 await_is 5 "60 90" panel_xy ||
   fail "after the game moved to 40,30 the panel is at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
+# Its bottom and right edges now hang off the screen; the cells still in view
+# are still read, through the captures of the next second.
+for _ in 1 2 3 4; do
+  sleep 0.25
+  status_is "$live_five" || { fail "with the game part way off the screen: '$(status_title)'"; break; }
+done
 game_cmd game "move 0 0" || fail "move the game back"
 await_is 5 "20 60" panel_xy ||
   fail "the panel did not follow the game back: at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
