@@ -362,6 +362,14 @@ std::optional<uint64_t> StoredNumber(const redisReply* r) {
   return v;
 }
 
+// Lua wrote the version as a number: its value counts, not its spelling.
+bool IsVersion(const redisReply* r, uint64_t version) {
+  const std::string v(Bytes(r));
+  char* end = nullptr;
+  const double stored = std::strtod(v.c_str(), &end);
+  return !v.empty() && *end == '\0' && stored == static_cast<double>(version);
+}
+
 // A database number as Redis numbers them: one or two digits.
 bool ParseDb(std::string_view db, int& out) {
   if (db.empty() || db.size() > 2) return false;
@@ -759,17 +767,44 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
       }
     }
   }
+  // The states still to fetch are read by a plain HMGET just before the
+  // script, in the same write, never by the script: every byte that enters
+  // or leaves Lua costs Redis about a nanosecond (it hashes each string
+  // whole), some 60 µs a state, against 1 µs for the read. The read is the
+  // room at `version` when the commit then finds it there, since versions
+  // only grow; and this commit changes no state that it did not put.
   Gathered gathered = Gather(cache_, wanted);
-  args.push_back(Decimal(gathered.missing.size()));
-  for (size_t k : gathered.missing) args.push_back(wanted[k].memberId);
+  const std::string key = RoomKey(code);
+  std::vector<std::string> commands;
+  if (change.record && !gathered.missing.empty()) {
+    std::vector<std::string> fields;
+    fields.reserve(gathered.missing.size());
+    for (size_t k : gathered.missing) fields.push_back("s:" + wanted[k].memberId);
+    std::vector<std::string_view> argv{"HMGET", key, "v"};
+    argv.insert(argv.end(), fields.begin(), fields.end());
+    commands.push_back(RedisPipeline::Format(argv));
+  }
+  args.push_back("0");  // the script returns no state
   args.push_back(WriteDeadline(nowMs));
-  std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms", options_.keyPrefix + "members",
+  std::vector<std::string> keys{key, options_.keyPrefix + "rooms", options_.keyPrefix + "members",
                                 options_.keyPrefix + "member-total"};
-  const Reply r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args));
+  commands.push_back(pool_->EvalCommand(kCommit, keys, args));
+  std::vector<RedisReply> replies = co_await pool_->pipeline.SendEach(std::move(commands));
+  Reply r = std::move(replies.back());
+  // Redis lost its scripts (a restart): the commit goes once more with the
+  // source. The read before it still holds if the commit then succeeds.
+  if (Pool::NoScript(r)) r = co_await pool_->Eval(kCommit, std::move(keys), std::move(args), false);
+  if (r->type == REDIS_REPLY_ERROR) Pool::ThrowError(r);
   if (r->type == REDIS_REPLY_NIL) co_return std::nullopt;
   if (r->type != REDIS_REPLY_ARRAY) throw StoreUnavailable("redis: unexpected reply");
   if (!change.record) co_return std::vector<EncodedState>();
-  co_return Fill(gathered, wanted, r.get(), cache_);
+  if (gathered.missing.empty()) co_return std::move(gathered.states);
+  const redisReply* read = replies.front().get();
+  if (read->type != REDIS_REPLY_ARRAY || read->elements != gathered.missing.size() + 1 ||
+      !IsVersion(read->element[0], version)) {
+    throw StoreUnavailable("redis: unexpected reply");
+  }
+  co_return Fill(gathered, wanted, read, cache_);
 }
 
 // One HMGET is atomic by itself, and with the version among its fields it needs
@@ -786,11 +821,7 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::ReadStates(const
   const Reply r = co_await pool_->Command(argv);
   if (r->type != REDIS_REPLY_ARRAY || r->elements != fields.size() + 1)
     throw StoreUnavailable("redis: unexpected reply");
-  // Lua wrote the version as a number: compare its value, not its spelling.
-  const std::string v(Bytes(r->element[0]));
-  char* end = nullptr;
-  const double stored = std::strtod(v.c_str(), &end);
-  if (v.empty() || *end != '\0' || stored != static_cast<double>(version)) co_return std::nullopt;
+  if (!IsVersion(r->element[0], version)) co_return std::nullopt;
   co_return Fill(gathered, wanted, r.get(), cache_);
 }
 

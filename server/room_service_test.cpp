@@ -996,5 +996,32 @@ TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
   }
 }
 
+// A change answered with the room carries the states that another instance
+// wrote, which this one has never held, each under its own member.
+TEST_P(RoomStoreTest, AChangeIsAnsweredWithTheStatesAnotherInstanceWrote) {
+  const std::unique_ptr<RoomStore> secondStore = GetParam().sharedAcrossProcesses ? MakeStore() : nullptr;
+  RoomService second{secondStore ? *secondStore : *store, TestSettings(100)};
+  const auto named = [](const char* name) {
+    MemberState s;
+    s.playerName = name;
+    for (uint32_t slot = 0; slot < 2; ++slot) s.candidates.push_back({slot, std::vector<uint8_t>(kCandidateBytes, 9)});
+    return s;
+  };
+  Client a = Create(named("a1"));
+  Client b, c;
+  b.code = c.code = a.code;
+  ASSERT_EQ(Send(RoomCommand::kJoin, b, named("b1"), {}, {}, &second).status, 0u);
+  ASSERT_EQ(Send(RoomCommand::kJoin, c, named("c1"), {}, {}, &second).status, 0u);
+  ASSERT_EQ(Send(RoomCommand::kSync, b, named("b2"), {}, {}, &second).status, 0u);
+
+  const RoomResponse r = Send(RoomCommand::kSync, a, named("a2"));
+  ASSERT_EQ(r.status, 0u) << r.message;
+  ASSERT_TRUE(r.hasMembers);
+  EXPECT_EQ(Entry(a, a.self).state.playerName, "a2");
+  EXPECT_EQ(Entry(a, b.self).state.playerName, "b2");
+  EXPECT_EQ(Entry(a, c.self).state.playerName, "c1");
+  EXPECT_EQ(Entry(a, c.self).state.candidates.size(), 2u);
+}
+
 }  // namespace
 }  // namespace tovra::server
