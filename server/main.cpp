@@ -62,10 +62,12 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // A tenth of the resolution: a stamp lands well within it, and at a few
   // hundred Syncs a second each call still carries dozens.
   o.stampBatch = std::chrono::milliseconds(100);
-  // Half a millisecond on each round trip, against a wakeup of Redis per
-  // command at a few thousand requests a second: measured at 2,000 members,
-  // Redis's CPU per request fell by a third and the instance's by a tenth.
-  o.gather = std::chrono::microseconds(500);
+  // A millisecond and a half on each round trip, so that the requests of an
+  // instance at moderate load share Redis's wakeups and ours: at 7,000
+  // members on one instance the CPU per request fell from 53-55 µs (half a
+  // millisecond) to 45-47, for 1 ms more p50. A busy instance fills its
+  // writes sooner than that and gains nothing, nor loses more than the wait.
+  o.gather = std::chrono::microseconds(1500);
   return o;
 }
 

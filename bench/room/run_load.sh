@@ -344,3 +344,20 @@ for level in $common; do
       printf "\n" }'
   done
 done
+# Two instances each carry half the load, and per-request costs fall as the
+# load rises whatever the store: the part of redis2direct's ratio that the
+# split alone costs is what one memory instance pays at half the level.
+half=$((${judged:-0} / 2))
+if [[ " $CONFIGS " == *" redis2direct "* ]] && [ "$half" -gt 0 ]; then
+  whole_line="$(grep "^level=pass members=$judged " <<<"${outs[memory]:-}" || true)"
+  half_line="$(grep "^level=pass members=$half " <<<"${outs[memory]:-}" || true)"
+  split_line="$(grep "^level=pass members=$judged " <<<"${outs[redis2direct]}" || true)"
+  if [ -n "$whole_line" ] && [ -n "$half_line" ] && [ -n "$split_line" ]; then
+    read -r whole _ <<<"$(request_cpu "$whole_line")"
+    read -r halved _ <<<"$(request_cpu "$half_line")"
+    read -r split _ <<<"$(request_cpu "$split_line")"
+    awk -v j="$judged" -v h="$half" -v w="$whole" -v a="$halved" -v s="$split" 'BEGIN {
+      printf "  the split alone: one memory instance at %d members (each redis2direct instance'"'"'s share) costs %d us per request, %.2fx its cost at %d; redis2direct at %d against it: %.2fx\n",
+        h, a, (w > 0 ? a / w : 0), j, j, (a > 0 ? s / a : 0) }'
+  fi
+fi
