@@ -774,6 +774,17 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::Commit(const std
   // room at `version` when the commit then finds it there, since versions
   // only grow; and this commit changes no state that it did not put.
   Gathered gathered = Gather(cache_, wanted);
+  // A state this commit puts is never read back, even if the cache let go of
+  // it meanwhile: the read would see the one it replaces.
+  std::erase_if(gathered.missing, [&](size_t k) {
+    for (const auto& [id, state] : change.putStates) {
+      if (id == wanted[k].memberId) {
+        gathered.states[k] = state;
+        return true;
+      }
+    }
+    return false;
+  });
   const std::string key = RoomKey(code);
   std::vector<std::string> commands;
   if (change.record && !gathered.missing.empty()) {

@@ -683,6 +683,46 @@ TEST(RedisRoomStore, AWriteRunsWhileItsSenderWaitsOrNotAtAll) {
   EXPECT_EQ(io.Run(store.Counts()).members, 2u);
 }
 
+// An instance that keeps no states at all still answers a change with the
+// state that the change put, never the one it replaced, and with the others'
+// as stored.
+TEST(RedisRoomStore, ACommitWithNoStatesKeptAnswersWithTheStatesItPut) {
+  IoThread io;
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.keyPrefix = FreshPrefix();
+  o.stateCacheBytes = 0;
+  RedisRoomStore store(io.Executor(), o);
+  const auto bytes = [](uint8_t b) {
+    return std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(64, b));
+  };
+  RoomRecord record;
+  record.members.resize(2);
+  record.members[0].id = "m1";
+  record.members[0].stateDigest = "d1";
+  record.members[1].id = "m2";
+  record.members[1].stateDigest = "d2";
+  const uint64_t now = io.Run(store.NowMs());
+  ASSERT_EQ(io.Run(store.Insert("ROOMCODE", record, "m1", bytes(1), now, 100)), RoomStore::InsertResult::kInserted);
+  const RoomStore::Loaded loaded = io.Run(store.Load("ROOMCODE", {}));
+  RoomStore::Change join;
+  join.record = loaded.record;
+  join.record->members = record.members;
+  join.putStates = {{"m2", bytes(2)}};
+  ASSERT_TRUE(io.Run(store.Commit("ROOMCODE", loaded.version, join, loaded.nowMs, {})).has_value());
+
+  RoomStore::Change change;
+  change.record = join.record;
+  change.record->members[0].stateDigest = "d1b";
+  change.putStates = {{"m1", bytes(3)}};
+  const std::optional<std::vector<EncodedState>> states =
+      io.Run(store.Commit("ROOMCODE", loaded.version + 1, change, loaded.nowMs, {{"m1", "d1b"}, {"m2", "d2"}}));
+  ASSERT_TRUE(states.has_value());
+  ASSERT_EQ(states->size(), 2u);
+  EXPECT_EQ(*(*states)[0], *bytes(3)) << "the state this commit put";
+  EXPECT_EQ(*(*states)[1], *bytes(2)) << "the other member's, as stored";
+}
+
 // A Sync that brings nothing is answered without the record (Redis reads the
 // fields beside it, the memory store spares the copy); whenever the full
 // rules would change anything or answer with the members, the store says
