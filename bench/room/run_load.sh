@@ -64,16 +64,23 @@ quiet=build/native/quiet_server
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 source tests/room/room_processes.sh
+# At twice a capacity of 16,000 members the generator holds up to 32,000
+# connections at once, and nginx two for each request: a limit of 20,000
+# descriptors failed thousands of connects in the generator (and reset
+# nginx's clients) at 2x, which looked like the server's failure. Root may
+# lift the hard limit too.
+ulimit -Hn 262144 2>/dev/null || true
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 nginx_conf() {  # FILE PORT BODY... (the location block)
   local dir; dir="$(dirname "$1")"
   cat >"$1" <<CONF
 worker_processes 1;
+worker_rlimit_nofile $(ulimit -n);
 pid $dir/nginx.pid;
 error_log $dir/error.log;
 # Every waiting connection taken at each wakeup, as tovra-room takes them.
-events { worker_connections 16384; multi_accept on; }
+events { worker_connections $(( $(ulimit -n) / 2 )); multi_accept on; }
 http {
   access_log off;
   # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
