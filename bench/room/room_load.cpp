@@ -103,8 +103,8 @@ struct Stats {
   std::vector<float> latencyMs;
   std::vector<float> lagMs;        // the loop probe's lateness
   std::vector<float> startLateMs;  // how long after its due time each exchange started
-  uint64_t ok = 0, errors = 0, shed = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0, steadyBytes = 0,
-           steadyCount = 0, bytesIn = 0;
+  uint64_t ok = 0, errors = 0, unsent = 0, shed = 0, lost = 0, refusals = 0, fullLists = 0, inactiveSeen = 0,
+           steadyBytes = 0, steadyCount = 0, bytesIn = 0;
   // What each error was, so that a run that collapses says how: refused or
   // failed connects, our own receive timeout, a reset, or the server's answer.
   std::map<std::string, uint64_t> errorKinds;
@@ -352,6 +352,9 @@ class Load {
     const char* failure = nullptr;  // the step whose error ended the exchange
   };
 
+  // An exchange that this generator could not start for want of descriptors:
+  // no failure of the server's, but no level that it offered either.
+  static constexpr const char* kUnsent = "gen_fds";
   // "connect", "write", "timeout", "read" (a reset), "http503" and the like,
   // or "bad_body" for a 200 whose body does not decode.
   static std::string ErrorKind(const Call& call, bool complete) {
@@ -388,6 +391,11 @@ class Load {
     // as the generator is behind, and a server rightly cuts those.
     ErrorCode ec;
     call->socket.open(to.protocol(), ec);
+    if (ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system) {
+      // Our own descriptors ran out: nothing reached the server.
+      call->failure = kUnsent;
+      return Done(m, *call, false);
+    }
     if (!ec) call->socket.non_blocking(true, ec);
     if (ec || (::connect(call->socket.native_handle(), to.data(), static_cast<socklen_t>(to.size())) != 0 &&
                errno != EINPROGRESS)) {
@@ -447,7 +455,7 @@ class Load {
     }
     const float tookMs = std::chrono::duration<float, std::milli>(now - call.t0).count();
     tick_.slowestMs = std::max(tick_.slowestMs, tookMs);
-    if (counted) {
+    if (counted && call.failure != kUnsent) {
       stats_.latencyMs.push_back(tookMs);
       stats_.bytesIn += response.size();
     }
@@ -462,6 +470,8 @@ class Load {
       }
       if (counted && busy) {
         ++stats_.shed;
+      } else if (counted && call.failure == kUnsent) {
+        ++stats_.unsent;
       } else if (counted) {
         ++stats_.errors;
         ++stats_.errorKinds[ErrorKind(call, complete)];
@@ -568,7 +578,7 @@ class Load {
     const double lagP99 = p99(stats_.lagMs), lateP99 = p99(stats_.startLateMs);
     const std::vector<float>& lag = stats_.lagMs;
     const bool passed = !l.empty() && pct(0.99) <= kP99LimitMs && lateP99 <= kP99LimitMs && stats_.errors == 0 &&
-                        stats_.shed == 0 && stats_.lost == 0;
+                        stats_.unsent == 0 && stats_.shed == 0 && stats_.lost == 0;
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
     std::printf(
         "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
@@ -582,7 +592,9 @@ class Load {
         answered > 0 ? stats_.fullLists / answered : 0.0, static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
         stats_.bytesIn / 1048576.0, lateP99, lagP99, lag.empty() ? 0.0 : lag.back(),
-        (ErrorKindsText() + CpuFigures()).c_str());
+        (ErrorKindsText() + (stats_.unsent > 0 ? " unsent=" + std::to_string(stats_.unsent) : std::string()) +
+         CpuFigures())
+            .c_str());
     std::fflush(stdout);
     return passed;
   }

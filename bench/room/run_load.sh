@@ -66,11 +66,12 @@ nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 source tests/room/room_processes.sh
 # At twice a capacity of 16,000 members the generator holds up to 32,000
 # connections at once, and nginx two for each request: a limit of 20,000
-# descriptors failed thousands of connects in the generator (and reset
-# nginx's clients) at 2x, which looked like the server's failure. Root may
-# lift the hard limit too.
+# descriptors failed thousands of connects in the generator at 2x, which
+# looked like the server's failure. Root may lift the hard limit too.
 ulimit -Hn 262144 2>/dev/null || true
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+# Where the limit stays (a container's), the generator counts what it could
+# not send apart from the server's errors, and says so.
 
 nginx_conf() {  # FILE PORT BODY... (the location block)
   local dir; dir="$(dirname "$1")"
@@ -80,7 +81,7 @@ worker_rlimit_nofile $(ulimit -n);
 pid $dir/nginx.pid;
 error_log $dir/error.log;
 # Every waiting connection taken at each wakeup, as tovra-room takes them.
-events { worker_connections $(( $(ulimit -n) / 2 )); multi_accept on; }
+events { worker_connections $(( $(ulimit -n) / 2 > 16384 ? $(ulimit -n) / 2 : 16384 )); multi_accept on; }
 http {
   access_log off;
   # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
@@ -267,11 +268,14 @@ for config in $CONFIGS; do
       verdict="$(awk -v c="$(field "$base" ok_rps)" -v o="$(field "$twice" ok_rps)" -v f="$(field "$twice" full_fraction)" \
         -v i="$(field "$twice" inactive_seen)" -v s="$(field "$twice" steady_bytes)" -v n="$config" \
         -v e="$(field "$twice" errors)" -v b="$(field "$twice" shed)" -v k="$(field "$twice" error_kinds)" \
-        -v run="$run" -v runs="$OVERLOAD_RUNS" -v late="$(field "$twice" start_late_p99_ms)" 'BEGIN {
+        -v run="$run" -v runs="$OVERLOAD_RUNS" -v late="$(field "$twice" start_late_p99_ms)" \
+        -v unsent="$(field "$twice" unsent)" 'BEGIN {
         ok = c > 0 && o >= 0.8 * c && e == 0
         # A generator that cannot keep up sends later instead (room_load.cpp): then
         # the server had less than twice the requests, and the line says so.
         behind = (late > 50 ? sprintf(", the generator behind (its exchanges started %.0f ms late, p99: less than twice was sent)", late) : "")
+        # Nor did the server see what the generator had no descriptor for.
+        if (unsent > 0) behind = behind sprintf(", %d exchanges unsent (the generator out of descriptors)", unsent)
         printf "%s at 2x (run %d of %d): goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d%s: %s\n",
           n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, behind, (ok ? "held" : "collapsed") }')"
       echo "$verdict"
