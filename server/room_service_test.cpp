@@ -104,6 +104,15 @@ class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
     return Send(RoomCommand::kSync, c, std::nullopt,
                 RoomAction{++actionId, static_cast<uint32_t>(kind), slot, target, fp});
   }
+  // A named state with `count` full-size candidates, every byte `fill`.
+  static MemberState Candidates(const char* name, uint32_t count, uint8_t fill) {
+    MemberState s;
+    s.playerName = name;
+    for (uint32_t slot = 0; slot < count; ++slot) {
+      s.candidates.push_back({slot, std::vector<uint8_t>(kCandidateBytes, fill)});
+    }
+    return s;
+  }
   static const RoomMember& Entry(const Client& viewer, const std::string& id) {
     for (const RoomMember& m : viewer.members) {
       if (m.memberId == id) return m;
@@ -909,12 +918,7 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
 // fetches from Redis only those that changed since it last handled them.
 TEST_P(RoomStoreTest, AListAnswerFetchesOnlyTheStatesThatChanged) {
   if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store hands over its own states";
-  const auto state = [](const char* name) {
-    MemberState s;
-    s.playerName = name;
-    for (uint32_t slot = 0; slot < 8; ++slot) s.candidates.push_back({slot, std::vector<uint8_t>(kCandidateBytes, 7)});
-    return s;
-  };
+  const auto state = [](const char* name) { return Candidates(name, 8, 7); };
   Client a = Create(state("a"));
   std::vector<Client> mates;
   for (const char* name : {"b", "c", "d", "e"}) mates.push_back(Join(a.code, state(name)));
@@ -1041,12 +1045,7 @@ TEST_P(RoomStoreTest, TwoInstancesOnOneStoreServeOneRoom) {
 TEST_P(RoomStoreTest, AChangeIsAnsweredWithTheStatesAnotherInstanceWrote) {
   const std::unique_ptr<RoomStore> secondStore = GetParam().sharedAcrossProcesses ? MakeStore() : nullptr;
   RoomService second{secondStore ? *secondStore : *store, TestSettings(100)};
-  const auto named = [](const char* name) {
-    MemberState s;
-    s.playerName = name;
-    for (uint32_t slot = 0; slot < 2; ++slot) s.candidates.push_back({slot, std::vector<uint8_t>(kCandidateBytes, 9)});
-    return s;
-  };
+  const auto named = [](const char* name) { return Candidates(name, 2, 9); };
   Client a = Create(named("a1"));
   Client b, c;
   b.code = c.code = a.code;
