@@ -33,6 +33,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -65,6 +66,7 @@ using namespace tovra;
 constexpr auto kSyncPeriod = std::chrono::milliseconds(750);
 constexpr auto kFailurePause = std::chrono::milliseconds(1500);
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
+constexpr int kSourceAddresses = 4096;  // 127.1.0.1 on: 127.0.0.1 stays the server's
 // The first read's room: a quiet answer and its headers fit many times over.
 constexpr size_t kReadPiece = 16 * 1024;
 // How often the generator checks how late its own loop runs.
@@ -397,6 +399,7 @@ class Load {
       return Done(m, *call, false);
     }
     if (!ec) call->socket.non_blocking(true, ec);
+    if (!ec) FromOwnAddress(m, call->socket, ec);
     if (ec || (::connect(call->socket.native_handle(), to.data(), static_cast<socklen_t>(to.size())) != 0 &&
                errno != EINPROGRESS)) {
       call->failure = "connect";
@@ -424,6 +427,22 @@ class Load {
         ReadMore(m, call);
       });
     });
+  }
+
+  // Members connect from 4,096 addresses in 127/8, as clients on the
+  // internet come from many. From one address, every connection to the
+  // server needs a port of its own, and at twice a capacity the connections
+  // open at once fill most of the 28,000 ephemeral ports: the kernel's search
+  // for a free one then cost this generator some 20 us a connect, a third of
+  // a core at 2x, and it fell behind, offering the server less than twice.
+  // With the port left to connect, a port that one address uses stays free
+  // for the others.
+  static void FromOwnAddress(const Member& m, tcp::socket& socket, ErrorCode& ec) {
+    const int yes = 1;
+    if (::setsockopt(socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes) != 0) return;
+    const auto host = static_cast<uint32_t>(m.index % kSourceAddresses);
+    const net::ip::address_v4 from((127u << 24) | (1u << 16) | (host + 1));
+    socket.bind(tcp::endpoint(from, 0), ec);
   }
 
   void ReadMore(Member& m, const std::shared_ptr<Call>& call) {
