@@ -14,6 +14,9 @@
 //     stop_on_fail=1 seed=1 cpu=NAME:PID[,NAME:PID...] quiet_body=FILE
 //     quiet_body: where to keep the body of the first quiet answer (nothing
 //     changed, no member list), for a stand-in server that answers only that.
+//     processes=N: the rooms split among N processes, for more members
+//     than one process has descriptors (each member's exchange holds one
+//     while it waits in the server's line); the first prints the levels.
 //     trace=1: a line a second on stderr, from the start (joins included):
 //     exchanges answered, failed and shed, full lists, inactive rows, the
 //     slowest exchange and how late this generator's own loop ran.
@@ -34,7 +37,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
@@ -82,6 +87,15 @@ struct Settings {
   unsigned seed = 1;
   std::vector<std::pair<std::string, int>> watched;  // processes whose CPU is reported beside ours
   std::string quietBody;
+  // processes=N: the members' rooms are split among N processes, one
+  // descriptor limit each. Every process follows the same schedule from the
+  // same start; the first prints each level with what the others sent it.
+  int processes = 1;
+  int part = 0;
+  Clock::time_point start{};
+  std::vector<int> fromOthers;  // the first's: a pipe from each other process
+  std::vector<pid_t> others;
+  int toFirst = -1;  // the others': their pipe to the first
 };
 
 // User and system CPU seconds a process has used so far; 0 once it is gone.
@@ -111,6 +125,88 @@ struct Stats {
   // failed connects, our own receive timeout, a reset, or the server's answer.
   std::map<std::string, uint64_t> errorKinds;
 };
+
+// A level's figures from one process to the first, through a pipe.
+class Pipe {
+ public:
+  explicit Pipe(int fd) : fd_(fd) {}
+  void Put(const void* data, size_t n) {
+    for (auto* p = static_cast<const char*>(data); n > 0;) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w <= 0) {
+        if (w < 0 && errno == EINTR) continue;
+        ok_ = false;
+        return;
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+  void Get(void* data, size_t n) {
+    for (auto* p = static_cast<char*>(data); n > 0 && ok_;) {
+      const ssize_t r = ::read(fd_, p, n);
+      if (r <= 0) {
+        if (r < 0 && errno == EINTR) continue;
+        ok_ = false;
+        return;
+      }
+      p += r;
+      n -= static_cast<size_t>(r);
+    }
+  }
+  void PutCount(uint64_t v) { Put(&v, sizeof v); }
+  uint64_t GetCount() {
+    uint64_t v = 0;
+    Get(&v, sizeof v);
+    return ok_ ? v : 0;
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = true;
+};
+
+void Send(Pipe& out, const Stats& s, uint64_t inRoom) {
+  out.PutCount(inRoom);
+  for (const std::vector<float>* v : {&s.latencyMs, &s.lagMs, &s.startLateMs}) {
+    out.PutCount(v->size());
+    out.Put(v->data(), v->size() * sizeof(float));
+  }
+  for (uint64_t n : {s.ok, s.errors, s.unsent, s.shed, s.lost, s.refusals, s.fullLists, s.inactiveSeen, s.steadyBytes,
+                     s.steadyCount, s.bytesIn}) {
+    out.PutCount(n);
+  }
+  out.PutCount(s.errorKinds.size());
+  for (const auto& [kind, n] : s.errorKinds) {
+    out.PutCount(kind.size());
+    out.Put(kind.data(), kind.size());
+    out.PutCount(n);
+  }
+}
+
+// Adds another process's figures to `s`; false when that process is gone.
+bool Receive(Pipe& in, Stats& s, uint64_t& inRoom) {
+  inRoom += in.GetCount();
+  for (std::vector<float>* v : {&s.latencyMs, &s.lagMs, &s.startLateMs}) {
+    const uint64_t n = in.GetCount();
+    if (!in.Ok() || n > (uint64_t{1} << 28)) return false;
+    const size_t had = v->size();
+    v->resize(had + n);
+    in.Get(v->data() + had, n * sizeof(float));
+  }
+  for (uint64_t* n : {&s.ok, &s.errors, &s.unsent, &s.shed, &s.lost, &s.refusals, &s.fullLists, &s.inactiveSeen,
+                      &s.steadyBytes, &s.steadyCount, &s.bytesIn}) {
+    *n += in.GetCount();
+  }
+  const uint64_t kinds = in.GetCount();
+  for (uint64_t k = 0; k < kinds && in.Ok() && k < 1024; ++k) {
+    std::string kind(std::min<uint64_t>(in.GetCount(), 256), '\0');
+    in.Get(kind.data(), kind.size());
+    s.errorKinds[kind] += in.GetCount();
+  }
+  return in.Ok();
+}
 
 struct Member {
   int index = 0;
@@ -160,14 +256,14 @@ class Load {
 
   // True when every level passed.
   bool Run() {
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = s_.start == Clock::time_point{} ? Clock::now() : s_.start;
     Clock::time_point t = start;
     int previous = 0;
     for (int level : s_.levels) {
       for (int i = previous; i < level; ++i) {
         Member& m = members_[static_cast<size_t>(i)];
         t += Seconds(1.0 / s_.joinRate);
-        Later(m, t - start, [this, &m] { Enter(m); });
+        if (m.room % s_.processes == s_.part) Later(m, t - Clock::now(), [this, &m] { Enter(m); });
       }
       previous = level;
       const Clock::time_point from = t + Seconds(s_.warmS), to = from + Seconds(s_.measureS);
@@ -199,6 +295,13 @@ class Load {
     });
     auto t = std::make_shared<net::steady_timer>(ioc_, windowEnd_);
     t->async_wait([this, t](ErrorCode) {
+      if (s_.part != 0) {
+        // The first judges and prints; this one runs every level to the end.
+        Pipe out(s_.toFirst);
+        Send(out, stats_, InRoom(windows_[current_].members));
+        ++current_;
+        return NextWindow();
+      }
       const bool passed = Report(windows_[current_].members);
       allPassed_ = allPassed_ && passed;
       ++current_;
@@ -544,9 +647,10 @@ class Load {
     s_.quietBody.clear();  // once
   }
 
-  // This process first, then the watched ones.
+  // This process first (with the others of a split generator), then the watched ones.
   std::vector<double> CpuNow() const {
     std::vector<double> out{CpuSeconds(0)};
+    for (pid_t other : s_.others) out[0] += CpuSeconds(other);
     for (const auto& [name, pid] : s_.watched) out.push_back(CpuSeconds(pid));
     return out;
   }
@@ -581,15 +685,28 @@ class Load {
     return out;
   }
 
+  uint64_t InRoom(int level) const {
+    uint64_t inRoom = 0;
+    for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
+    return inRoom;
+  }
+
   bool Report(int level) {
+    uint64_t inRoom = InRoom(level);
+    for (int fd : s_.fromOthers) {
+      Pipe in(fd);
+      if (!Receive(in, stats_, inRoom)) {
+        std::fprintf(stderr, "room_load: a part of the generator is gone\n");
+        ++stats_.errors;
+        ++stats_.errorKinds["gen_part"];
+      }
+    }
     std::vector<float>& l = stats_.latencyMs;
     std::sort(l.begin(), l.end());
     auto at = [](const std::vector<float>& sorted, double p) {
       return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
     };
     auto pct = [&](double p) { return at(l, p); };
-    size_t inRoom = 0;
-    for (int i = 0; i < level; ++i) inRoom += members_[static_cast<size_t>(i)].inRoom;
     auto p99 = [&](std::vector<float>& v) {
       std::sort(v.begin(), v.end());
       return at(v, 0.99);
@@ -600,15 +717,16 @@ class Load {
                         stats_.unsent == 0 && stats_.shed == 0 && stats_.lost == 0;
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
     std::printf(
-        "level=%s members=%d in_room=%zu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
+        "level=%s members=%d in_room=%llu requests=%zu ok_rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.1f errors=%llu "
         "shed=%llu lost=%llu "
         "refusals=%llu full_lists=%llu full_fraction=%.4f inactive_seen=%llu steady_bytes=%.0f mib_in=%.1f "
         "start_late_p99_ms=%.1f gen_lag_p99_ms=%.1f gen_lag_max_ms=%.1f%s\n",
-        passed ? "pass" : "fail", level, inRoom, l.size(), static_cast<double>(stats_.ok) / s_.measureS, pct(0.5),
-        pct(0.99), l.empty() ? 0.0 : l.back(), static_cast<unsigned long long>(stats_.errors),
-        static_cast<unsigned long long>(stats_.shed), static_cast<unsigned long long>(stats_.lost),
-        static_cast<unsigned long long>(stats_.refusals), static_cast<unsigned long long>(stats_.fullLists),
-        answered > 0 ? stats_.fullLists / answered : 0.0, static_cast<unsigned long long>(stats_.inactiveSeen),
+        passed ? "pass" : "fail", level, static_cast<unsigned long long>(inRoom), l.size(),
+        static_cast<double>(stats_.ok) / s_.measureS, pct(0.5), pct(0.99), l.empty() ? 0.0 : l.back(),
+        static_cast<unsigned long long>(stats_.errors), static_cast<unsigned long long>(stats_.shed),
+        static_cast<unsigned long long>(stats_.lost), static_cast<unsigned long long>(stats_.refusals),
+        static_cast<unsigned long long>(stats_.fullLists), answered > 0 ? stats_.fullLists / answered : 0.0,
+        static_cast<unsigned long long>(stats_.inactiveSeen),
         stats_.steadyCount ? static_cast<double>(stats_.steadyBytes) / stats_.steadyCount : 0.0,
         stats_.bytesIn / 1048576.0, lateP99, lagP99, lag.empty() ? 0.0 : lag.back(),
         (ErrorKindsText() + (stats_.unsent > 0 ? " unsent=" + std::to_string(stats_.unsent) : std::string()) +
@@ -696,6 +814,8 @@ int main(int argc, char** argv) {
       s.candidates = std::clamp(static_cast<int>(v), 0, 8);
     } else if (key == "quiet_body") {
       s.quietBody = arg.substr(eq + 1);
+    } else if (key == "processes") {
+      s.processes = std::clamp(static_cast<int>(v), 1, 8);
     } else if (key == "seed") {
       s.seed = static_cast<unsigned>(v);
     } else if (key == "cpu") {
@@ -718,5 +838,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "room_load: bad port or times (a run may take 30 minutes at the most)\n");
     return 2;
   }
-  return Load(s).Run() ? 0 : 1;
+  if (s.processes > 1) {
+    // Every part starts its schedule at once, after the forks.
+    s.start = Clock::now() + std::chrono::milliseconds(100);
+    for (int part = 1; part < s.processes; ++part) {
+      int fds[2];
+      if (::pipe(fds) != 0) {
+        std::fprintf(stderr, "room_load: no pipe for processes=%d\n", s.processes);
+        return 2;
+      }
+      std::fflush(stdout);
+      const pid_t pid = ::fork();
+      if (pid < 0) {
+        std::fprintf(stderr, "room_load: cannot fork for processes=%d\n", s.processes);
+        return 2;
+      }
+      if (pid == 0) {
+        ::close(fds[0]);
+        for (int fd : s.fromOthers) ::close(fd);
+        Settings mine = s;
+        mine.part = part;
+        mine.toFirst = fds[1];
+        mine.fromOthers.clear();
+        mine.others.clear();
+        mine.quietBody.clear();  // the first keeps it
+        Load(mine).Run();
+        std::_Exit(0);
+      }
+      ::close(fds[1]);
+      s.fromOthers.push_back(fds[0]);
+      s.others.push_back(pid);
+    }
+  }
+  const bool passed = Load(s).Run();
+  // A first that stopped early (stop_on_fail) stops the others with it.
+  for (pid_t other : s.others) {
+    ::kill(other, SIGTERM);
+    ::waitpid(other, nullptr, 0);
+  }
+  return passed ? 0 : 1;
 }

@@ -70,6 +70,7 @@ source tests/room/room_processes.sh
 # looked like the server's failure. Root may lift the hard limit too.
 ulimit -Hn 262144 2>/dev/null || true
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+nofile="$(ulimit -n)"
 # Where the limit stays (a container's), the generator counts what it could
 # not send apart from the server's errors, and says so.
 
@@ -257,10 +258,14 @@ for config in $CONFIGS; do
   fi
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
     held=0
+    # Past capacity nearly every member's exchange waits in the server's line,
+    # each on a descriptor of the generator's: enough processes that twice
+    # the members fit their limits, with room for the rest.
+    gen_processes=$(( (2 * capacity + nofile - 1025) / (nofile - 1024) ))
     for run in $(seq 1 "$OVERLOAD_RUNS"); do
       start_config "$config"
       over="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$capacity,$((capacity * 2))" join_rate="$JOIN_RATE" \
-        warm_s="$WARM" measure_s="$MEASURE" stop_on_fail=0 cpu="${watch%,}" || true)"
+        warm_s="$WARM" measure_s="$MEASURE" stop_on_fail=0 processes="$gen_processes" cpu="${watch%,}" || true)"
       stop_all
       sed "s/^/  $config overload: /" <<<"$over"
       base="$(head -1 <<<"$over")"
