@@ -838,19 +838,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "room_load: bad port or times (a run may take 30 minutes at the most)\n");
     return 2;
   }
+  // The others end with the first, whether it ran every level or stopped early (stop_on_fail).
+  const auto stopOthers = [&s] {
+    for (pid_t other : s.others) {
+      ::kill(other, SIGTERM);
+      ::waitpid(other, nullptr, 0);
+    }
+  };
   if (s.processes > 1) {
     // Every part starts its schedule at once, after the forks.
     s.start = Clock::now() + std::chrono::milliseconds(100);
     for (int part = 1; part < s.processes; ++part) {
       int fds[2];
-      if (::pipe(fds) != 0) {
-        std::fprintf(stderr, "room_load: no pipe for processes=%d\n", s.processes);
-        return 2;
-      }
       std::fflush(stdout);
-      const pid_t pid = ::fork();
+      const pid_t pid = ::pipe(fds) == 0 ? ::fork() : -1;
       if (pid < 0) {
-        std::fprintf(stderr, "room_load: cannot fork for processes=%d\n", s.processes);
+        std::fprintf(stderr, "room_load: cannot start the processes of processes=%d\n", s.processes);
+        stopOthers();
         return 2;
       }
       if (pid == 0) {
@@ -871,10 +875,6 @@ int main(int argc, char** argv) {
     }
   }
   const bool passed = Load(s).Run();
-  // A first that stopped early (stop_on_fail) stops the others with it.
-  for (pid_t other : s.others) {
-    ::kill(other, SIGTERM);
-    ::waitpid(other, nullptr, 0);
-  }
+  stopOthers();
   return passed ? 0 : 1;
 }
