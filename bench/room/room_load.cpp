@@ -131,28 +131,10 @@ class Pipe {
  public:
   explicit Pipe(int fd) : fd_(fd) {}
   void Put(const void* data, size_t n) {
-    for (auto* p = static_cast<const char*>(data); n > 0;) {
-      const ssize_t w = ::write(fd_, p, n);
-      if (w <= 0) {
-        if (w < 0 && errno == EINTR) continue;
-        ok_ = false;
-        return;
-      }
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
+    Move(const_cast<void*>(data), n, [this](char* p, size_t k) { return ::write(fd_, p, k); });
   }
   void Get(void* data, size_t n) {
-    for (auto* p = static_cast<char*>(data); n > 0 && ok_;) {
-      const ssize_t r = ::read(fd_, p, n);
-      if (r <= 0) {
-        if (r < 0 && errno == EINTR) continue;
-        ok_ = false;
-        return;
-      }
-      p += r;
-      n -= static_cast<size_t>(r);
-    }
+    Move(data, n, [this](char* p, size_t k) { return ::read(fd_, p, k); });
   }
   void PutCount(uint64_t v) { Put(&v, sizeof v); }
   uint64_t GetCount() {
@@ -160,23 +142,44 @@ class Pipe {
     Get(&v, sizeof v);
     return ok_ ? v : 0;
   }
+  void Fail() { ok_ = false; }
   bool Ok() const { return ok_; }
 
  private:
+  // All `n` bytes, a piece at a time; a closed pipe or an error fails it for good.
+  template <typename Io>
+  void Move(void* data, size_t n, Io io) {
+    for (auto* p = static_cast<char*>(data); n > 0 && ok_;) {
+      const ssize_t done = io(p, n);
+      if (done <= 0) {
+        if (done < 0 && errno == EINTR) continue;
+        ok_ = false;
+        return;
+      }
+      p += done;
+      n -= static_cast<size_t>(done);
+    }
+  }
+
   int fd_;
   bool ok_ = true;
 };
 
+// What goes through the pipe of Stats, in order, besides its error kinds.
+constexpr std::vector<float> Stats::*kSampleFields[] = {&Stats::latencyMs, &Stats::lagMs, &Stats::startLateMs};
+constexpr uint64_t Stats::*kCountFields[] = {
+    &Stats::ok,        &Stats::errors,       &Stats::unsent,      &Stats::shed,        &Stats::lost,   &Stats::refusals,
+    &Stats::fullLists, &Stats::inactiveSeen, &Stats::steadyBytes, &Stats::steadyCount, &Stats::bytesIn};
+constexpr size_t kLongestErrorKind = 256;
+
 void Send(Pipe& out, const Stats& s, uint64_t inRoom) {
   out.PutCount(inRoom);
-  for (const std::vector<float>* v : {&s.latencyMs, &s.lagMs, &s.startLateMs}) {
-    out.PutCount(v->size());
-    out.Put(v->data(), v->size() * sizeof(float));
+  for (auto field : kSampleFields) {
+    const std::vector<float>& v = s.*field;
+    out.PutCount(v.size());
+    out.Put(v.data(), v.size() * sizeof(float));
   }
-  for (uint64_t n : {s.ok, s.errors, s.unsent, s.shed, s.lost, s.refusals, s.fullLists, s.inactiveSeen, s.steadyBytes,
-                     s.steadyCount, s.bytesIn}) {
-    out.PutCount(n);
-  }
+  for (auto field : kCountFields) out.PutCount(s.*field);
   out.PutCount(s.errorKinds.size());
   for (const auto& [kind, n] : s.errorKinds) {
     out.PutCount(kind.size());
@@ -188,20 +191,20 @@ void Send(Pipe& out, const Stats& s, uint64_t inRoom) {
 // Adds another process's figures to `s`; false when that process is gone.
 bool Receive(Pipe& in, Stats& s, uint64_t& inRoom) {
   inRoom += in.GetCount();
-  for (std::vector<float>* v : {&s.latencyMs, &s.lagMs, &s.startLateMs}) {
+  for (auto field : kSampleFields) {
+    std::vector<float>& v = s.*field;
     const uint64_t n = in.GetCount();
     if (!in.Ok() || n > (uint64_t{1} << 28)) return false;
-    const size_t had = v->size();
-    v->resize(had + n);
-    in.Get(v->data() + had, n * sizeof(float));
+    const size_t had = v.size();
+    v.resize(had + n);
+    in.Get(v.data() + had, n * sizeof(float));
   }
-  for (uint64_t* n : {&s.ok, &s.errors, &s.unsent, &s.shed, &s.lost, &s.refusals, &s.fullLists, &s.inactiveSeen,
-                      &s.steadyBytes, &s.steadyCount, &s.bytesIn}) {
-    *n += in.GetCount();
-  }
+  for (auto field : kCountFields) s.*field += in.GetCount();
   const uint64_t kinds = in.GetCount();
   for (uint64_t k = 0; k < kinds && in.Ok() && k < 1024; ++k) {
-    std::string kind(std::min<uint64_t>(in.GetCount(), 256), '\0');
+    const uint64_t length = in.GetCount();
+    if (length > kLongestErrorKind) in.Fail();
+    std::string kind(in.Ok() ? length : 0, '\0');
     in.Get(kind.data(), kind.size());
     s.errorKinds[kind] += in.GetCount();
   }

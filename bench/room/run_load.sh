@@ -78,11 +78,11 @@ nginx_conf() {  # FILE PORT BODY... (the location block)
   local dir; dir="$(dirname "$1")"
   cat >"$1" <<CONF
 worker_processes 1;
-worker_rlimit_nofile $(ulimit -n);
+worker_rlimit_nofile $nofile;
 pid $dir/nginx.pid;
 error_log $dir/error.log;
 # Every waiting connection taken at each wakeup, as tovra-room takes them.
-events { worker_connections $(( $(ulimit -n) / 2 > 16384 ? $(ulimit -n) / 2 : 16384 )); multi_accept on; }
+events { worker_connections $(( nofile / 2 > 16384 ? nofile / 2 : 16384 )); multi_accept on; }
 http {
   access_log off;
   # Bodies and answers stay in memory: a Join's 66 KB state and a 330 KB list
