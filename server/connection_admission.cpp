@@ -2,7 +2,26 @@
 
 #include "address_budget.h"
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace tovra::server {
+
+std::optional<ListenQueue> ReadListenQueue(int listener) {
+#ifdef __linux__
+  // On a listener the kernel reports its accept queue in these two fields.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_LISTEN) return {};
+  return ListenQueue{info.tcpi_unacked, info.tcpi_sacked};
+#else
+  (void)listener;
+  return {};
+#endif
+}
 
 bool AddressSlots::Take(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -6,11 +6,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tovra::server {
+
+// The kernel's queue of connections on a listener that have completed their
+// handshake but are not accepted yet.
+struct ListenQueue {
+  size_t waiting = 0;
+  size_t capacity = 0;  // the backlog, as the kernel caps it
+};
+// Nothing where the kernel does not tell.
+std::optional<ListenQueue> ReadListenQueue(int listener);
 
 // Open connections per client address, an IPv6 address counted by its /64.
 // Thread-safe.

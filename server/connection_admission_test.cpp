@@ -1,9 +1,49 @@
 #include "connection_admission.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace tovra::server {
 namespace {
+
+// What the accept gate reads to know whether the kernel can still hold more.
+TEST(ListenQueue, CountsTheHandshakesNotAcceptedYetAgainstTheBacklog) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  EXPECT_FALSE(ReadListenQueue(listener)) << "a socket that does not listen has no queue";
+  ASSERT_EQ(listen(listener, 8), 0);
+
+  std::vector<int> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(socket(AF_INET, SOCK_STREAM, 0));
+    ASSERT_EQ(connect(clients.back(), reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  }
+  std::optional<ListenQueue> q = ReadListenQueue(listener);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->waiting, 3u);
+  EXPECT_EQ(q->capacity, 8u);
+
+  const int taken = accept(listener, nullptr, nullptr);
+  ASSERT_GE(taken, 0);
+  q = ReadListenQueue(listener);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->waiting, 2u) << "an accepted connection leaves the queue";
+
+  close(taken);
+  for (int c : clients) close(c);
+  close(listener);
+}
 
 TEST(AddressSlots, CapsEachAddressAndAnIpv6NetworkByItsSlash64) {
   AddressSlots slots(2);

@@ -262,6 +262,35 @@ TEST(RoomHttpOperations, ALineThatWaitedTooLongIsShedAndThenServedAgain) {
   EXPECT_EQ(Post(s, create).status, 0u);
 }
 
+// Past capacity a request waits cheapest where the kernel keeps it, not
+// accepted yet: once the line is as long as the work slots, the instance
+// stops taking connections on, and takes them again as the line moves, so
+// that every one is still served.
+TEST(RoomHttpOperations, PastAFullLineConnectionsWaitUnacceptedAndAreAllServed) {
+  ServerOptions o = Quick();
+  o.shedLag = std::chrono::milliseconds(0);
+  o.maxInFlight = 1;
+  LiveServer s(o,
+               [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::milliseconds(1500)); });
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  constexpr int kClients = 40;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawClient>(s.Port(), 0, 8));
+    clients.back()->Send(request);
+    // The first holds the slot and the second waits in line before the rest come.
+    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t open = s.Server().OpenConnections();
+  EXPECT_LT(open, static_cast<size_t>(kClients) / 2) << "taken on while the line was full";
+  for (int i = 0; i < kClients; ++i) {
+    const std::string answer = clients[static_cast<size_t>(i)]->ReadAll();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "client " << i << ": " << answer.substr(0, 80);
+  }
+}
+
 // Sends one command to a test Redis and gives its reply as text.
 std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
   IoThread io;

@@ -62,6 +62,17 @@ constexpr size_t kReadBufferCap = kHeaderCap + 8 * 1024;
 // times): with one accept per turn the listen queue would overflow and the
 // kernel drop SYNs, which clients see as a one- or three-second stall.
 constexpr int kAcceptors = 16;
+// The kernel's queue of connections not accepted yet is where a request
+// waits most cheaply: it holds no descriptor of ours and none of our memory,
+// and costs no turn of the loop. Accepted, a request is read and parsed and
+// then waits in the work line with its buffers, its parser and its coroutine,
+// and past capacity thousands of those made every request dearer. So while
+// as many wait in the line as there are slots, accepts pause, as long as the
+// kernel's queue is less than half full: a full one drops SYNs, which
+// clients see as a stall of one or three seconds. It is as deep as the
+// kernel allows (net.core.somaxconn).
+constexpr int kListenBacklog = static_cast<int>(RoomHttpServer::kWantedBacklog);
+constexpr auto kAcceptGateTick = std::chrono::milliseconds(1);
 // The longest a request waits in line for a work slot. Each member has one
 // request out at a time, so past capacity the line holds at most every
 // member once, and its wait is the price of overload: a few seconds do no
@@ -90,6 +101,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
         sweep(ioc, s.Store(), metrics),
         drainTimer(ioc),
         lagTimer(ioc),
+        gateTimer(ioc),
         signals(
             ioc, [this] { BeginDrain(); },
             o.tlsCert.empty() ? std::function<std::string()>() : [this] { return Reload(); }),
@@ -100,6 +112,16 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   ~Impl() { accessLog->Flush(); }
 
   void Accept(int slot);
+  bool WaitInKernel() {
+    if (options.maxInFlight <= 0 || work.Waiting() < static_cast<size_t>(options.maxInFlight)) return false;
+    // Shedding answers at once, which empties the queue fastest.
+    if (shedding.load()) return false;
+    const std::optional<ListenQueue> queue = ReadListenQueue(acceptor.native_handle());
+    return queue && queue->waiting < queue->capacity / 2;
+  }
+  // An accept slot that waits for the line to shorten before it accepts again.
+  void Park(int slot);
+  void Unpark();
   void AcceptAdmin();
   bool EvictLongestWaiting() {
     if (!sessions.EvictLongestWaiting()) return false;
@@ -151,6 +173,9 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   ExpirySweep sweep;
   net::steady_timer drainTimer;
   net::steady_timer lagTimer;
+  std::mutex parkedMutex;  // guards parked and gateTimer
+  std::vector<int> parked;
+  net::steady_timer gateTimer;
   ServerSignals signals;
   std::shared_ptr<AccessLog> accessLog;
   WorkSlots work;
@@ -588,8 +613,43 @@ void RoomHttpServer::Impl::Accept(int slot) {
     // Accepted as the drain began: a proxy may have sent its request on it
     // already, so it is served like any other.
     Admit(std::move(socket), peer);
-    if (!draining.load()) Accept(slot);
+    if (draining.load()) return;
+    if (WaitInKernel()) {
+      Park(slot);
+    } else {
+      Accept(slot);
+    }
   });
+}
+
+void RoomHttpServer::Impl::Park(int slot) {
+  std::lock_guard<std::mutex> lock(parkedMutex);
+  parked.push_back(slot);
+  if (parked.size() > 1) return;  // the gate's timer runs already
+  gateTimer.expires_after(kAcceptGateTick);
+  gateTimer.async_wait([this](ErrorCode ec) {
+    if (!ec) Unpark();
+  });
+}
+
+void RoomHttpServer::Impl::Unpark() {
+  std::vector<int> ready;
+  {
+    std::lock_guard<std::mutex> lock(parkedMutex);
+    if (draining.load()) {
+      parked.clear();
+      return;
+    }
+    if (WaitInKernel()) {
+      gateTimer.expires_after(kAcceptGateTick);
+      gateTimer.async_wait([this](ErrorCode ec) {
+        if (!ec) Unpark();
+      });
+      return;
+    }
+    ready.swap(parked);
+  }
+  for (int slot : ready) Accept(slot);
 }
 
 // A handful of connections is plenty for scrapes and health checks.
@@ -661,6 +721,11 @@ void RoomHttpServer::Impl::BeginDrain() {
   sweep.Stop();
   // What has reached a stopping instance is served, busy or not: a proxy cannot send it elsewhere.
   lagTimer.cancel();
+  {
+    std::lock_guard<std::mutex> lock(parkedMutex);
+    gateTimer.cancel();
+    parked.clear();
+  }
   shedding.store(false);
   signals.Cancel();
   for (auto& drain : sessions.Drains()) drain();
@@ -708,7 +773,7 @@ void Listen(tcp::acceptor& acceptor, const std::string& host, uint16_t port, con
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.listen(kListenBacklog, ec);
   if (ec)
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + what + ": " + ec.message());
 }
@@ -734,6 +799,11 @@ uint16_t RoomHttpServer::Port() const {
 uint16_t RoomHttpServer::AdminPort() const {
   ErrorCode ec;
   return impl_->adminAcceptor.is_open() ? impl_->adminAcceptor.local_endpoint(ec).port() : 0;
+}
+
+size_t RoomHttpServer::ListenBacklog() const {
+  const std::optional<ListenQueue> queue = ReadListenQueue(impl_->acceptor.native_handle());
+  return queue ? queue->capacity : 0;
 }
 
 bool RoomHttpServer::Secure() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ class RoomHttpServer {
 
   uint16_t Port() const;
   uint16_t AdminPort() const;  // 0 without an admin listener
+  // How many connections the kernel holds for the public listener before it
+  // drops SYNs; 0 where it does not tell.
+  size_t ListenBacklog() const;
+  static constexpr size_t kWantedBacklog = 65535;
   bool Secure() const;
   // Blocks, running the io_context on `threads` threads including the caller's, until Stop.
   void Run();

@@ -187,6 +187,16 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "tovra-room: listening on %s://%s:%u/api (store %s)\n", server.Secure() ? "https" : "http",
                  options.host.c_str(), static_cast<unsigned>(server.Port()), redis ? "redis" : "memory");
+    if (const size_t backlog = server.ListenBacklog();
+        backlog != 0 && backlog < tovra::server::RoomHttpServer::kWantedBacklog) {
+      // Past capacity the members' requests wait in this queue, where they cost nothing.
+      std::fprintf(stderr,
+                   "tovra-room: warning: the kernel holds only %zu connections waiting to be accepted "
+                   "(net.core.somaxconn); past capacity it drops the rest and their clients stall, so set it to "
+                   "%zu (the package's /usr/lib/sysctl.d/60-tovra-room.conf does, from the next boot or "
+                   "sysctl --system)\n",
+                   backlog, tovra::server::RoomHttpServer::kWantedBacklog);
+    }
     if (server.AdminPort() != 0) {
       std::fprintf(stderr, "tovra-room: /healthz and /metrics on http://%s:%u\n", options.adminHost.c_str(),
                    static_cast<unsigned>(server.AdminPort()));

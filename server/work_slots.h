@@ -55,6 +55,11 @@ class WorkSlots {
     HandOver();
   }
 
+  size_t Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
+  }
+
   // How long the first in line has waited; zero when nobody waits.
   Clock::duration LongestWait() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -71,6 +71,18 @@ source tests/room/room_processes.sh
 ulimit -Hn 262144 2>/dev/null || true
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 nofile="$(ulimit -n)"
+# Past capacity the members' exchanges wait in the kernel's queue of
+# connections not accepted yet, which the kernel caps at net.core.somaxconn
+# (4096 by default): at twice a capacity of 12,000 members it overflowed,
+# the kernel dropped SYNs and members timed out. Raised where root may, for
+# the run only; elsewhere the figure at 2x is the kernel's, and says so.
+somaxconn=/proc/sys/net/core/somaxconn
+somaxconn_was="$(cat "$somaxconn" 2>/dev/null || echo 0)"
+if [ "$somaxconn_was" -lt 65535 ] && echo 65535 2>/dev/null >"$somaxconn"; then
+  on_exit() { echo "$somaxconn_was" >"$somaxconn"; }
+fi
+backlog="$(cat "$somaxconn" 2>/dev/null || echo 0)"
+[ "$backlog" -ge 65535 ] || echo "run_load: net.core.somaxconn is $backlog: at 2x the kernel may drop connections" >&2
 # Where the limit stays (a container's), the generator counts what it could
 # not send apart from the server's errors, and says so.
 
@@ -98,7 +110,7 @@ http {
   scgi_temp_path $dir/scgi;
   $3
   server {
-    listen 127.0.0.1:$2 backlog=4096;
+    listen 127.0.0.1:$2 backlog=65535;
     location = /api { $4 }
   }
 }

@@ -8,8 +8,10 @@ stop_all() {
   wait 2>/dev/null || true
   pids=()
 }
-# A script may define on_failure to say what it saw before the folder goes.
-trap 'rc=$?; [ "$rc" = 0 ] || ! declare -F on_failure >/dev/null || on_failure; stop_all; rm -rf "$work"' EXIT
+# A script may define on_failure to say what it saw before the folder goes,
+# and on_exit to put back what it changed.
+trap 'rc=$?; [ "$rc" = 0 ] || ! declare -F on_failure >/dev/null || on_failure; stop_all; rm -rf "$work"
+  ! declare -F on_exit >/dev/null || on_exit' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../free_port.sh"
 wait_port() {

@@ -19,7 +19,18 @@ pids+=($!)
 for _ in $(seq 1 50); do grep -q 'listening on' "$work/tls.log" && break; sleep 0.1; done
 port="$(sed -n 's/.*listening on https:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/tls.log")"
 [ -n "$port" ] || { cat "$work/tls.log" >&2; exit 1; }
-grep -q warning "$work/tls.log" && { echo "unexpected warning for TLS on loopback" >&2; exit 1; }
+grep -v 'net.core.somaxconn' "$work/tls.log" | grep -q warning &&
+  { echo "unexpected warning for TLS on loopback" >&2; exit 1; }
+# The kernel's cap on connections waiting to be accepted is the machine's:
+# below what the server asks for, an operator must hear of it.
+somaxconn="$(cat /proc/sys/net/core/somaxconn)"
+if [ "$somaxconn" -lt 65535 ]; then
+  grep -q "warning: the kernel holds only $somaxconn connections waiting" "$work/tls.log" ||
+    { echo "no warning for net.core.somaxconn $somaxconn" >&2; cat "$work/tls.log" >&2; exit 1; }
+elif grep -q 'net.core.somaxconn' "$work/tls.log"; then
+  echo "a warning for net.core.somaxconn $somaxconn" >&2
+  exit 1
+fi
 
 python3 - "$port" "$work/cert.pem" <<'PY'
 import http.client, ssl, struct, sys
