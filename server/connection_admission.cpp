@@ -23,6 +23,18 @@ std::optional<ListenQueue> ReadListenQueue(int listener) {
 #endif
 }
 
+std::optional<std::chrono::milliseconds> SinceLastReceived(int socket) {
+#ifdef __linux__
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return {};
+  return std::chrono::milliseconds(info.tcpi_last_data_recv);
+#else
+  (void)socket;
+  return {};
+#endif
+}
+
 bool AddressSlots::Take(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t& n = open_[AddressKey(address)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,9 @@ struct ListenQueue {
 };
 // Nothing where the kernel does not tell.
 std::optional<ListenQueue> ReadListenQueue(int listener);
+// How long ago a connection last received data: for one just accepted whose
+// client sent its request at once, how long that waited in the queue.
+std::optional<std::chrono::milliseconds> SinceLastReceived(int socket);
 
 // Open connections per client address, an IPv6 address counted by its /64.
 // Thread-safe.

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace tovra::server {
@@ -34,11 +36,17 @@ TEST(ListenQueue, CountsTheHandshakesNotAcceptedYetAgainstTheBacklog) {
   EXPECT_EQ(q->waiting, 3u);
   EXPECT_EQ(q->capacity, 8u);
 
+  ASSERT_EQ(send(clients[0], "x", 1, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const int taken = accept(listener, nullptr, nullptr);
   ASSERT_GE(taken, 0);
   q = ReadListenQueue(listener);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->waiting, 2u) << "an accepted connection leaves the queue";
+  const std::optional<std::chrono::milliseconds> waited = SinceLastReceived(taken);
+  ASSERT_TRUE(waited);
+  EXPECT_GE(waited->count(), 250) << "the request waited 300 ms unaccepted";
+  EXPECT_LT(waited->count(), 5000);
 
   close(taken);
   for (int c : clients) close(c);

@@ -291,7 +291,33 @@ TEST(RoomHttpOperations, PastAFullLineConnectionsWaitUnacceptedAndAreAllServed) 
   }
 }
 
-// Sends one command to a test Redis and gives its reply as text.
+// The kernel's queue keeps a request only for part of what a client waits:
+// past that the instance takes the connections on again, so that the line's
+// bound can answer them busy instead of letting them time out unseen.
+TEST(RoomHttpOperations, ConnectionsLeftUnacceptedTooLongAreTakenOnAgain) {
+  ServerOptions o = Quick();
+  o.shedLag = std::chrono::milliseconds(0);
+  o.maxInFlight = 1;
+  LiveServer s(o, [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::seconds(3)); });
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  constexpr size_t kClients = 40;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawClient>(s.Port(), 0, 8));
+    clients.back()->Send(request);
+    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(s.Server().OpenConnections(), kClients / 2) << "the first ones waited only 0.3 s unaccepted";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(s.Server().OpenConnections(), kClients) << "left unaccepted past half the line's bound";
+  for (size_t i = 0; i < kClients; ++i) {
+    const std::string answer = clients[i]->ReadAll();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "client " << i << ": " << answer.substr(0, 80);
+  }
+}
+
 std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
   IoThread io;
   RedisPipeline::Options o;

@@ -112,10 +112,23 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   ~Impl() { accessLog->Flush(); }
 
   void Accept(int slot);
+  bool LineFull() { return options.maxInFlight > 0 && work.Waiting() >= static_cast<size_t>(options.maxInFlight); }
+  // Past a full line a request waits first in the kernel's queue, then in
+  // the line, whose bound sheds it; the queue's share is kept to half that
+  // bound, so that the two together stay inside a client's patience.
+  void NoteQueueWait(tcp::socket& socket) {
+    const std::optional<std::chrono::milliseconds> waited = SinceLastReceived(socket.native_handle());
+    if (!waited) return;
+    queueWait.store(*waited);
+    queueWaitNoted.store(Clock::now());
+  }
   bool WaitInKernel() {
-    if (options.maxInFlight <= 0 || work.Waiting() < static_cast<size_t>(options.maxInFlight)) return false;
+    if (!LineFull()) return false;
     // Shedding answers at once, which empties the queue fastest.
     if (shedding.load()) return false;
+    // Nothing leaves the queue while the accepts pause: its first has waited
+    // at most what the last one taken had, and the pause since.
+    if (queueWait.load() + (Clock::now() - queueWaitNoted.load()) >= kLongestLine / 2) return false;
     const std::optional<ListenQueue> queue = ReadListenQueue(acceptor.native_handle());
     return queue && queue->waiting < queue->capacity / 2;
   }
@@ -158,6 +171,9 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> draining{false};
   std::atomic<bool> shedding{false};   // the instance is behind: new requests get a 503 at once
   std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
+  // How long the last connection taken past a full line had waited in the kernel's queue, and when.
+  std::atomic<Clock::duration> queueWait{Clock::duration::zero()};
+  std::atomic<Clock::time_point> queueWaitNoted{Clock::time_point()};
   // Where each waiting accept's connection came from, filled in by accept
   // itself: asking the socket afterwards is one more system call.
   std::array<tcp::endpoint, kAcceptors> acceptedFrom;
@@ -610,6 +626,7 @@ void RoomHttpServer::Impl::Accept(int slot) {
       });
       return;
     }
+    if (LineFull()) NoteQueueWait(socket);
     // Accepted as the drain began: a proxy may have sent its request on it
     // already, so it is served like any other.
     Admit(std::move(socket), peer);

@@ -6,6 +6,7 @@
 #   /etc/tovra-room/tovra-room.conf             its flags as a file (a conffile)
 #   /lib/systemd/system/tovra-room.service      one instance on that file
 #   /lib/systemd/system/tovra-room@.service     tovra-room@PORT: one of several behind nginx
+#   /usr/lib/sysctl.d/60-tovra-room.conf        a kernel queue deep enough for overload
 #   /usr/share/tovra-room/nginx-site.conf       the TLS front of docs/room-server.md
 #   /usr/share/tovra-room/redis.conf            the Redis settings of docs/room-server.md
 #   /usr/share/doc/tovra-room/                  the manual and the copyright
@@ -38,13 +39,16 @@ stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 pkg="$stage/$name"
 
-install -d "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/etc/tovra-room" "$pkg/lib/systemd/system" \
+install -d "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/etc/tovra-room" "$pkg/lib/systemd/system" "$pkg/usr/lib/sysctl.d" \
   "$pkg/usr/share/tovra-room" "$pkg/usr/share/doc/tovra-room"
 objcopy --only-keep-debug "$bin" "$stage/$name.debug"
 objcopy --strip-all --add-gnu-debuglink="$stage/$name.debug" "$bin" "$pkg/usr/bin/tovra-room"
 chmod 0755 "$pkg/usr/bin/tovra-room"
 install -m 0644 "$files/tovra-room.conf" "$pkg/etc/tovra-room/tovra-room.conf"
 install -m 0644 "$files/tovra-room.service" "$files/tovra-room@.service" "$pkg/lib/systemd/system/"
+# Not applied by the install: a kernel setting of the host waits for its
+# operator (sysctl --system) or the next boot.
+install -m 0644 "$files/60-tovra-room.conf" "$pkg/usr/lib/sysctl.d/60-tovra-room.conf"
 install -m 0644 "$root/docs/room-server.md" "$pkg/usr/share/doc/tovra-room/room-server.md"
 {
   echo "tovra-room, the room server of Tovra."

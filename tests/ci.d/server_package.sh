@@ -42,6 +42,10 @@ fi
 "${sudo_cmd[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i refused the package"
 while read -r f; do [ -e "$f" ] || fail "$f is not installed"; done <"$work/files"
 
+# The kernel queue the server asks for, which its start-up warning points to.
+grep -qx 'net.core.somaxconn = 65535' /usr/lib/sysctl.d/60-tovra-room.conf ||
+  fail "/usr/lib/sysctl.d/60-tovra-room.conf does not set net.core.somaxconn to 65535"
+
 # The packaged config as shipped, then one with a misspelt setting.
 /usr/bin/tovra-room --config "$conf" --check 2>"$work/check.log" || fail "--check refused the packaged config: $(cat "$work/check.log")"
 cat "$work/check.log"
