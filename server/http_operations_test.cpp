@@ -262,62 +262,63 @@ TEST(RoomHttpOperations, ALineThatWaitedTooLongIsShedAndThenServedAgain) {
   EXPECT_EQ(Post(s, create).status, 0u);
 }
 
+// A Create from each of kBehindAFullLine clients: the first takes the one
+// work slot the held store keeps, the second waits in line, and the rest
+// arrive behind a full line.
+constexpr size_t kBehindAFullLine = 40;
+std::vector<std::unique_ptr<RawClient>> BehindAFullLine(LiveServer& s) {
+  const std::vector<uint8_t> create = CreateBody();
+  const std::string request = HttpPost(std::string(create.begin(), create.end()));
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (size_t i = 0; i < kBehindAFullLine; ++i) {
+    clients.push_back(std::make_unique<RawClient>(s.Port(), 0, 8));
+    clients.back()->Send(request);
+    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return clients;
+}
+
+void ExpectAllServed(std::vector<std::unique_ptr<RawClient>>& clients) {
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const std::string answer = clients[i]->ReadAll();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "client " << i << ": " << answer.substr(0, 80);
+  }
+}
+
+ServerOptions OneSlotNoShedding() {
+  ServerOptions o = Quick();
+  o.shedLag = std::chrono::milliseconds(0);
+  o.maxInFlight = 1;
+  return o;
+}
+
 // Past capacity a request waits cheapest where the kernel keeps it, not
 // accepted yet: once the line is as long as the work slots, the instance
 // stops taking connections on, and takes them again as the line moves, so
 // that every one is still served.
 TEST(RoomHttpOperations, PastAFullLineConnectionsWaitUnacceptedAndAreAllServed) {
-  ServerOptions o = Quick();
-  o.shedLag = std::chrono::milliseconds(0);
-  o.maxInFlight = 1;
-  LiveServer s(o,
+  LiveServer s(OneSlotNoShedding(),
                [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::milliseconds(1500)); });
-  const std::vector<uint8_t> create = CreateBody();
-  const std::string request = HttpPost(std::string(create.begin(), create.end()));
-  constexpr int kClients = 40;
-  std::vector<std::unique_ptr<RawClient>> clients;
-  for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<RawClient>(s.Port(), 0, 8));
-    clients.back()->Send(request);
-    // The first holds the slot and the second waits in line before the rest come.
-    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const size_t open = s.Server().OpenConnections();
-  EXPECT_LT(open, static_cast<size_t>(kClients) / 2) << "taken on while the line was full";
-  for (int i = 0; i < kClients; ++i) {
-    const std::string answer = clients[static_cast<size_t>(i)]->ReadAll();
-    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "client " << i << ": " << answer.substr(0, 80);
-  }
+  std::vector<std::unique_ptr<RawClient>> clients = BehindAFullLine(s);
+  EXPECT_LT(s.Server().OpenConnections(), kBehindAFullLine / 2) << "taken on while the line was full";
+  ExpectAllServed(clients);
 }
 
 // The kernel's queue keeps a request only for part of what a client waits:
 // past that the instance takes the connections on again, so that the line's
 // bound can answer them busy instead of letting them time out unseen.
 TEST(RoomHttpOperations, ConnectionsLeftUnacceptedTooLongAreTakenOnAgain) {
-  ServerOptions o = Quick();
-  o.shedLag = std::chrono::milliseconds(0);
-  o.maxInFlight = 1;
-  LiveServer s(o, [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::seconds(3)); });
-  const std::vector<uint8_t> create = CreateBody();
-  const std::string request = HttpPost(std::string(create.begin(), create.end()));
-  constexpr size_t kClients = 40;
-  std::vector<std::unique_ptr<RawClient>> clients;
-  for (size_t i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<RawClient>(s.Port(), 0, 8));
-    clients.back()->Send(request);
-    if (i < 2) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LT(s.Server().OpenConnections(), kClients / 2) << "the first ones waited only 0.3 s unaccepted";
+  LiveServer s(OneSlotNoShedding(),
+               [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::seconds(3)); });
+  std::vector<std::unique_ptr<RawClient>> clients = BehindAFullLine(s);
+  EXPECT_LT(s.Server().OpenConnections(), kBehindAFullLine / 2) << "the first ones waited only 0.3 s unaccepted";
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(s.Server().OpenConnections(), kClients) << "left unaccepted past half the line's bound";
-  for (size_t i = 0; i < kClients; ++i) {
-    const std::string answer = clients[i]->ReadAll();
-    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << "client " << i << ": " << answer.substr(0, 80);
-  }
+  EXPECT_EQ(s.Server().OpenConnections(), kBehindAFullLine) << "left unaccepted past half the line's bound";
+  ExpectAllServed(clients);
 }
 
+// Sends one command to a test Redis and gives its reply as text.
 std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
   IoThread io;
   RedisPipeline::Options o;

@@ -134,6 +134,7 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   }
   // An accept slot that waits for the line to shorten before it accepts again.
   void Park(int slot);
+  void ArmGate();
   void Unpark();
   void AcceptAdmin();
   bool EvictLongestWaiting() {
@@ -642,7 +643,11 @@ void RoomHttpServer::Impl::Accept(int slot) {
 void RoomHttpServer::Impl::Park(int slot) {
   std::lock_guard<std::mutex> lock(parkedMutex);
   parked.push_back(slot);
-  if (parked.size() > 1) return;  // the gate's timer runs already
+  if (parked.size() == 1) ArmGate();  // else the gate's timer runs already
+}
+
+// Under parkedMutex.
+void RoomHttpServer::Impl::ArmGate() {
   gateTimer.expires_after(kAcceptGateTick);
   gateTimer.async_wait([this](ErrorCode ec) {
     if (!ec) Unpark();
@@ -658,10 +663,7 @@ void RoomHttpServer::Impl::Unpark() {
       return;
     }
     if (WaitInKernel()) {
-      gateTimer.expires_after(kAcceptGateTick);
-      gateTimer.async_wait([this](ErrorCode ec) {
-        if (!ec) Unpark();
-      });
+      ArmGate();
       return;
     }
     ready.swap(parked);
