@@ -3,7 +3,8 @@
 //              [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
-//              [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N] [--check]
+//              [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N]
+//              [--state-cache-mb MB] [--check]
 #include "room_async.h"
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -40,7 +41,8 @@ int Usage(const std::string& why) {
       "                  [--tls-cert CERT.pem --tls-key KEY.pem] [--trust-proxy]\n"
       "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
       "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
-      "                  [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N] [--check]\n",
+      "                  [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N]\n"
+      "                  [--state-cache-mb MB] [--check]\n",
       why.c_str());
   return 2;
 }
@@ -68,6 +70,7 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // millisecond) to 45-47, for 1 ms more p50. A busy instance fills its
   // writes sooner than that and gains nothing, nor loses more than the wait.
   o.gather = std::chrono::microseconds(1500);
+  o.stateCacheBytes = config.stateCacheBytes;
   return o;
 }
 

@@ -68,8 +68,15 @@ struct RedisStoreOptions {
   // inside the active window.
   std::chrono::milliseconds stampBatch{0};
   // This instance's copies of states, so that a list answer fetches only the
-  // states that changed since it last saw them (a full member is 66 KB).
-  size_t stateCacheBytes = size_t{64} << 20;
+  // states that changed since it last saw them (a full member is 66 KB). A
+  // list carries every teammate's state, and most of them last changed long
+  // before, so a cache smaller than the states of the members it serves
+  // fetches them again on almost every list. At 32,000 members on one
+  // instance, 64 MiB (a thousand members) answered 11,600 requests a second
+  // at 57 µs each; 1 GiB, which holds half of them, 22,100 at 33 µs. Behind
+  // a round robin every instance sees every room. It fills only as members
+  // come.
+  size_t stateCacheBytes = size_t{1024} << 20;
   // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};
   // How long a command that finds the connection idle waits for others to share its write.

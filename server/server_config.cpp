@@ -36,6 +36,7 @@ constexpr std::string_view kValueFlags[] = {
     "failed-joins-per-minute",
     "shed-lag-ms",
     "max-in-flight",
+    "state-cache-mb",
 };
 
 bool TakesValue(std::string_view name) {
@@ -78,6 +79,10 @@ std::string Apply(std::string_view flag, const std::string& value, ServerConfig&
     const auto n = Count(value, 0);
     if (!n || *n > 1000000) return "--max-in-flight expects a count of requests (0: no bound)";
     c.options.maxInFlight = static_cast<int>(*n);
+  } else if (flag == "--state-cache-mb") {
+    const auto n = Count(value, 0);
+    if (!n) return "--state-cache-mb expects a size in MiB (0: no cache)";
+    c.stateCacheBytes = static_cast<size_t>(*n) << 20;
   } else if (flag == "--creates-per-minute" || flag == "--failed-joins-per-minute") {
     const auto n = Count(value, 0);
     if (!n) return std::string(flag) + " expects a count (0: unlimited)";

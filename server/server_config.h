@@ -18,7 +18,8 @@ struct ServerConfig {
   ServiceSettings settings;
   std::string storeUrl = "memory";
   std::optional<RedisEndpoint> redis;  // set when storeUrl is a redis:// URL
-  bool check = false;                  // --check: validate and exit instead of serving
+  size_t stateCacheBytes = RedisStoreOptions{}.stateCacheBytes;
+  bool check = false;  // --check: validate and exit instead of serving
 };
 
 struct ConfigOutcome {

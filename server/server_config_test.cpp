@@ -27,7 +27,8 @@ const char* const kPackaged =
     "max-rooms = 700\n"
     "creates-per-minute = 0\n"
     "shed-lag-ms = 300\n"
-    "max-in-flight = 32\n";
+    "max-in-flight = 32\n"
+    "state-cache-mb = 256\n";
 
 TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   const ConfigOutcome r = ParseServerArgs({"--config", "/etc/t.conf"}, Files({{"/etc/t.conf", kPackaged}}));
@@ -46,6 +47,7 @@ TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   EXPECT_EQ(c.settings.failedJoinsPerMinute, ServiceSettings{}.failedJoinsPerMinute);
   EXPECT_EQ(c.options.shedLag, std::chrono::milliseconds(300));
   EXPECT_EQ(c.options.maxInFlight, 32);
+  EXPECT_EQ(c.stateCacheBytes, size_t{256} << 20);
   EXPECT_FALSE(c.check);
 
   // A flag after the file wins over it, one before it loses to it: a unit
@@ -91,6 +93,9 @@ TEST(ServerConfig, MistakesAreNamedWithTheirFileAndLine) {
       {{"--listen", "127.0.0.1:1", "--max-in-flight", "-1"},
        "",
        "--max-in-flight expects a count of requests (0: no bound)"},
+      {{"--listen", "127.0.0.1:1", "--state-cache-mb", "1.5"},
+       "",
+       "--state-cache-mb expects a size in MiB (0: no cache)"},
   };
   for (const Case& c : cases) {
     const ConfigOutcome r = ParseServerArgs(c.args, Files({{"/c.conf", c.file}}));
