@@ -74,8 +74,8 @@ struct RedisStoreOptions {
   // fetches them again on almost every list. At 32,000 members on one
   // instance, 64 MiB (a thousand members) answered 11,600 requests a second
   // at 57 µs each; 1 GiB, which holds half of them, 22,100 at 33 µs. Behind
-  // a round robin every instance sees every room. It fills only as members
-  // come.
+  // a round robin every instance sees every room. It holds only states used
+  // in the last few minutes, so its memory follows the members it serves.
   size_t stateCacheBytes = size_t{1024} << 20;
   // Every command; past it the request gets a 503 instead of waiting on.
   std::chrono::milliseconds timeout{1000};

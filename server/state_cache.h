@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -17,9 +19,19 @@ namespace tovra::server {
 // need not cross from the store again. A list answer then fetches only the
 // states that changed since this instance last saw them. Bounded in bytes;
 // the entries used longest ago go first. Safe from any thread.
+//
+// An entry nobody used for `idle` goes too: members leave and their states
+// are never asked for again, so a long-running instance would otherwise fill
+// the whole bound with the states of members long gone, and keep that
+// memory whatever its load.
 class StateCache {
  public:
-  explicit StateCache(size_t maxBytes) : maxBytes_(maxBytes) {}
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kIdle = std::chrono::minutes(5);
+
+  explicit StateCache(size_t maxBytes, Clock::duration idle = kIdle,
+                      std::function<Clock::time_point()> now = Clock::now)
+      : maxBytes_(maxBytes), idle_(idle), now_(std::move(now)) {}
 
   // Null when this instance holds no such state.
   EncodedState Find(std::string_view memberId, std::string_view digest);
@@ -30,10 +42,16 @@ class StateCache {
   struct Entry {
     std::string key;
     EncodedState state;
+    Clock::time_point used;
   };
   static std::string Key(std::string_view memberId, std::string_view digest);
+  // Under the lock; the entries used longest ago are at the back.
+  void DropBack();
+  void DropIdle(Clock::time_point now);
 
   const size_t maxBytes_;
+  const Clock::duration idle_;
+  const std::function<Clock::time_point()> now_;
   mutable std::mutex mutex_;
   size_t bytes_ = 0;
   std::list<Entry> order_;  // most recently used first

@@ -36,5 +36,21 @@ TEST(StateCache, KeepsStatesByMemberAndDigestWithinItsBytes) {
   EXPECT_EQ(cache.Bytes(), 300u) << "neither an unnamed nor an empty state is kept";
 }
 
+TEST(StateCache, LetsGoOfStatesNobodyAskedForInAWhile) {
+  StateCache::Clock::time_point now{};
+  StateCache cache(1000, std::chrono::minutes(5), [&now] { return now; });
+  const EncodedState kept = Bytes(100, 1);
+  cache.Put("left", "d1", Bytes(100, 2));
+  cache.Put("stays", "d2", kept);
+  now += std::chrono::minutes(3);
+  EXPECT_EQ(cache.Find("stays", "d2"), kept);
+  now += std::chrono::minutes(3);
+  // Nothing is put or found for the member who left: its state goes on the
+  // next use of the cache, while the one used three minutes ago stays.
+  EXPECT_EQ(cache.Find("stays", "d2"), kept);
+  EXPECT_EQ(cache.Bytes(), 100u);
+  EXPECT_EQ(cache.Find("left", "d1"), nullptr);
+}
+
 }  // namespace
 }  // namespace tovra::server
