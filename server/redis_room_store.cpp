@@ -117,6 +117,11 @@ constexpr char kLoadLua[] =
 // instances may arrive in any order, and the member may have left or the
 // room expired meanwhile. A room with a member stamped is renewed as the load
 // script renews it. -> the number of stamps written
+// Each room costs one read and one write whatever its stamps, since a call
+// from Lua costs more than the fields it names. The read goes a few members
+// at a time: stamps heard while busy are unchecked claims, and a flood of
+// them in one room must not name more fields than Lua can unpack. Only
+// members holding their secret are written, and a room holds a handful.
 constexpr char kStampLua[] =
     "local now = clock(ARGV[1], 1000)\n"
     "local ttl, res = tonumber(ARGV[2]), tonumber(ARGV[3])\n"
@@ -124,27 +129,40 @@ constexpr char kStampLua[] =
     "for k = 2, #KEYS do\n"
     "  local code, n = ARGV[a], tonumber(ARGV[a + 1])\n"
     "  a = a + 2\n"
-    "  local d = tonumber(redis.call('HGET', KEYS[k], 'd'))\n"
-    "  local live, held = d and d >= now, false\n"
-    "  for j = 1, n do\n"
-    "    if live then\n"
-    "      local s = redis.call('HMGET', KEYS[k], 'k:' .. ARGV[a], 't:' .. ARGV[a])\n"
-    "      if s[1] and s[1] == ARGV[a + 1] then\n"
+    "  local d, held, put = nil, false, {}\n"
+    "  for c = 0, n - 1, 8 do\n"
+    "    local m, fields = math.min(8, n - c), {}\n"
+    "    if c == 0 then fields[1] = 'd' end\n"
+    "    for j = c, c + m - 1 do\n"
+    "      fields[#fields + 1] = 'k:' .. ARGV[a + 3 * j]\n"
+    "      fields[#fields + 1] = 't:' .. ARGV[a + 3 * j]\n"
+    "    end\n"
+    "    local s, o = redis.call('HMGET', KEYS[k], unpack(fields)), 0\n"
+    "    if c == 0 then\n"
+    "      d, o = tonumber(s[1]), 1\n"
+    "      if not d or d < now then break end\n"
+    "    end\n"
+    "    for j = 0, m - 1 do\n"
+    "      local at, secret, seen = a + 3 * (c + j), s[o + 2 * j + 1], s[o + 2 * j + 2]\n"
+    "      if secret and secret == ARGV[at + 1] then\n"
     "        held = true\n"
-    "        if (tonumber(s[2]) or 0) < tonumber(ARGV[a + 2]) then\n"
-    "          redis.call('HSET', KEYS[k], 't:' .. ARGV[a], ARGV[a + 2])\n"
+    "        if (tonumber(seen) or 0) < tonumber(ARGV[at + 2]) then\n"
+    "          put[#put + 1] = 't:' .. ARGV[at]\n"
+    "          put[#put + 1] = ARGV[at + 2]\n"
     "          written = written + 1\n"
     "        end\n"
     "      end\n"
     "    end\n"
-    "    a = a + 3\n"
     "  end\n"
     "  if held and now + ttl - d >= res then\n"
     "    local ds = string.format('%.0f', now + ttl)\n"
-    "    redis.call('HSET', KEYS[k], 'd', ds)\n"
+    "    put[#put + 1] = 'd'\n"
+    "    put[#put + 1] = ds\n"
     "    redis.call('PEXPIRE', KEYS[k], ARGV[2])\n"
     "    redis.call('ZADD', KEYS[1], ds, code)\n"
     "  end\n"
+    "  if #put > 0 then redis.call('HSET', KEYS[k], unpack(put)) end\n"
+    "  a = a + 3 * n\n"
     "end\n"
     "return written\n";
 

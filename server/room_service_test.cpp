@@ -912,6 +912,22 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   EXPECT_TRUE(ask(b).quiet);
   EXPECT_EQ(field("t:" + a.self), now);
   EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
+
+  // Claims heard while busy are unchecked: thousands of made-up members in
+  // one room neither land nor keep the real ones' stamps from landing.
+  now += kSeenResolutionMs;
+  const std::string wrong(2 * kTokenSecretBytes, '0');
+  for (int i = 0; i < 10000; ++i) batched.NoteSeen(a.code, {"x" + std::to_string(i), wrong});
+  for (const Client* m : {&a, &b}) {
+    batched.NoteSeen(a.code, {std::string_view(m->self), std::string_view(m->token).substr(m->self.size() + 1)});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(ask(b).quiet);
+  EXPECT_EQ(field("t:" + a.self), now) << "a real stamp among the claims did not land";
+  EXPECT_EQ(field("t:" + b.self), now) << "a real stamp among the claims did not land";
+  EXPECT_FALSE(field("t:x0"));
+  EXPECT_FALSE(field("t:x9999"));
+  EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
 }
 
 // A list answer carries every member's state, up to 66 KB each; an instance
