@@ -577,7 +577,20 @@ int64_t SteadyMs() {
 // reply that carried Redis's time: that time was read before the reply
 // arrived, so the figure can only be low, never high.
 void RedisRoomStore::LearnClock(uint64_t redisMs) {
-  redisAheadMs_.store(static_cast<int64_t>(redisMs) - SteadyMs(), std::memory_order_relaxed);
+  const int64_t steady = SteadyMs();
+  redisAheadMs_.store(static_cast<int64_t>(redisMs) - steady, std::memory_order_relaxed);
+  clockLearnedMs_.store(steady, std::memory_order_relaxed);
+}
+
+// Redis's time now, from the last reply that carried it while that is recent
+// enough: early, like the figure it is moved from, by no more than that
+// reply's way back. Then a quiet Sync need not ask Redis for its time at all.
+std::optional<uint64_t> RedisRoomStore::RecentRedisMs() const {
+  constexpr int64_t kFreshMs = 100;
+  const int64_t ahead = redisAheadMs_.load(std::memory_order_relaxed);
+  const int64_t steady = SteadyMs();
+  if (ahead == 0 || steady - clockLearnedMs_.load(std::memory_order_relaxed) > kFreshMs) return std::nullopt;
+  return static_cast<uint64_t>(std::max<int64_t>(steady + ahead, 0));
 }
 
 // The instance gives up on a command `timeout` after sending it, so a write
@@ -643,8 +656,10 @@ RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& o
 // The load script's quiet answer from one read: the room is live, the member
 // holds its secret, and the room is quiet on the script's own terms (the
 // client's revision, written by a version that keeps the activity flags,
-// every member active, before the first moment one could cross). Redis runs
-// TIME and HMGET one right after the other, so they read one moment. Where
+// every member active, before the first moment one could cross). The moment
+// is Redis's: TIME, which Redis runs right before the HMGET, unless a recent
+// reply's time moved on saves asking. That one can only be early, by as long
+// as a reply and the read take, which only delays a crossing seen. Where
 // the script would also have stamped the member or renewed the room, the
 // stamp joins the batch; the stamps pending longest ride along with the read
 // once they are due. Anything else, or anything unreadable, is the script's
@@ -652,7 +667,9 @@ RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& o
 Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
                                                                        const QuietQuestion& question) {
   std::vector<std::string> commands;
-  if (!options_.nowMs) commands.push_back(RedisPipeline::Format({"TIME"}));
+  const std::optional<uint64_t> recent = options_.nowMs ? std::nullopt : RecentRedisMs();
+  const bool askTime = !options_.nowMs && !recent;
+  if (askTime) commands.push_back(RedisPipeline::Format({"TIME"}));
   const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),
                     seenField = "t:" + std::string(seen.memberId);
   commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
@@ -672,8 +689,8 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
     } catch (const StoreUnavailable&) {
     }
   }
-  uint64_t now = givenNow;
-  if (!options_.nowMs) {
+  uint64_t now = options_.nowMs ? givenNow : recent.value_or(0);
+  if (askTime) {
     const redisReply* t = replies[0].get();
     if (t->type != REDIS_REPLY_ARRAY || t->elements != 2) co_return std::nullopt;
     const std::optional<uint64_t> s = StoredNumber(t->element[0]), us = StoredNumber(t->element[1]);

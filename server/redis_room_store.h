@@ -128,6 +128,7 @@ class RedisRoomStore : public RoomStore {
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
   std::string WriteDeadline(uint64_t readMs) const;
   void LearnClock(uint64_t redisMs);
+  std::optional<uint64_t> RecentRedisMs() const;
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
   // The quiet answer from one read, or none when only the script can tell.
@@ -141,7 +142,8 @@ class RedisRoomStore : public RoomStore {
 
   RedisStoreOptions options_;
   StampBatch stamps_;
-  std::atomic<int64_t> redisAheadMs_{0};  // 0: not known yet
+  std::atomic<int64_t> redisAheadMs_{0};    // 0: not known yet
+  std::atomic<int64_t> clockLearnedMs_{0};  // this instance's steady time when it was
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };

@@ -930,6 +930,40 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
 }
 
+// On Redis's own clock, a quiet Sync soon after a reply that carried Redis's
+// time goes by that time moved on, rather than ask for it again: its stamp
+// must still land at Redis's time, neither before that reply nor ahead of
+// Redis.
+TEST_P(RoomStoreTest, AQuietSyncOnRedissClockStampsAtRedissTime) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store has no clock but its own";
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
+  o.stampResolutionMs = kSeenResolutionMs;
+  o.keyPrefix = prefix;
+  RedisRoomStore live(io.Executor(), o);
+  now = io.Run(live.NowMs());  // the service's rooms live on Redis's time
+  Client a = Create(), b = Join(a.code);
+  Send(RoomCommand::kSync, a);
+  const ServiceSettings rules;
+  const auto ask = [&](const Client& m) {
+    return io.Run(live.LoadUnlessQuiet(m.code,
+                                       {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
+                                       {m.revision, rules.activeWindowMs, rules.expireMs}));
+  };
+  ASSERT_TRUE(ask(a).quiet);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSeenResolutionMs + 50));
+  const uint64_t learned = io.Run(live.NowMs());
+  ASSERT_TRUE(ask(a).quiet);
+  const uint64_t after = io.Run(live.NowMs());
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const RedisReply t = io.Run(raw.Send(RedisPipeline::Format({"HGET", prefix + "room:" + a.code, "t:" + a.self})));
+  ASSERT_EQ(t->type, REDIS_REPLY_STRING) << "the due stamp did not land";
+  const uint64_t stamped = std::stoull(std::string(t->str, t->len));
+  EXPECT_GE(stamped, learned);
+  EXPECT_LE(stamped, after);
+}
+
 // A list answer carries every member's state, up to 66 KB each; an instance
 // fetches from Redis only those that changed since it last handled them.
 TEST_P(RoomStoreTest, AListAnswerFetchesOnlyTheStatesThatChanged) {
