@@ -143,7 +143,7 @@ class RedisRoomStore : public RoomStore {
   RedisStoreOptions options_;
   StampBatch stamps_;
   std::atomic<int64_t> redisAheadMs_{0};    // 0: not known yet
-  std::atomic<int64_t> clockLearnedMs_{0};  // this instance's steady time when it was
+  std::atomic<int64_t> clockLearnedMs_{0};  // when it was last learned, on the steady clock
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };
