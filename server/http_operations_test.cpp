@@ -318,6 +318,27 @@ TEST(RoomHttpOperations, ConnectionsLeftUnacceptedTooLongAreTakenOnAgain) {
   ExpectAllServed(clients);
 }
 
+// Taken on again past a full line, connections the kernel's queue held too
+// long would wait in the line as well, and thousands of them inside make an
+// instance that is behind slower still. With shedding on they are answered
+// busy at once, long before the slot frees, and the one worked on still gets
+// its answer.
+TEST(RoomHttpOperations, ConnectionsTakenOnPastAFullLineAreAnsweredBusyAtOnce) {
+  ServerOptions o = OneSlotNoShedding();
+  o.shedLag = std::chrono::milliseconds(500);
+  LiveServer s(o, [](net::any_io_executor e) { return std::make_unique<HeldStore>(e, std::chrono::seconds(4)); });
+  std::vector<std::unique_ptr<RawClient>> clients = BehindAFullLine(s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the queue held them 1.8 s, the slot 2.2 s
+  size_t busy = 0;
+  for (size_t i = 2; i < clients.size(); ++i) {
+    clients[i]->SetTimeout(std::chrono::milliseconds(20));
+    const std::string answer = clients[i]->ReadAll();
+    if (answer.rfind("HTTP/1.1 503", 0) == 0 && answer.find("server busy") != std::string::npos) ++busy;
+  }
+  EXPECT_GE(busy, kBehindAFullLine / 2) << "taken on past a full line to wait in it";
+  EXPECT_EQ(clients[0]->ReadAll().substr(0, 12), "HTTP/1.1 200");
+}
+
 // Sends one command to a test Redis and gives its reply as text.
 std::string RedisCommand(const TestRedis& redis, std::vector<std::string_view> args) {
   IoThread io;

@@ -121,17 +121,33 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
     if (!waited) return;
     queueWait.store(*waited);
     queueWaitNoted.store(Clock::now());
+    // The queue has moved on: what comes now waits in the line again.
+    if (*waited < kLongestLine / 4) overflowing.store(false);
   }
+  // Nothing leaves the queue while the accepts pause: its first has waited
+  // at most what the last one taken had, and the pause since.
+  bool QueueHeldTooLong() { return queueWait.load() + (Clock::now() - queueWaitNoted.load()) >= kLongestLine / 2; }
   bool WaitInKernel() {
-    if (!LineFull()) return false;
+    if (!LineFull()) {
+      overflowing.store(false);
+      return false;
+    }
     // Shedding answers at once, which empties the queue fastest.
     if (shedding.load()) return false;
-    // Nothing leaves the queue while the accepts pause: its first has waited
-    // at most what the last one taken had, and the pause since.
-    if (queueWait.load() + (Clock::now() - queueWaitNoted.load()) >= kLongestLine / 2) return false;
+    if (QueueHeldTooLong()) {
+      overflowing.store(true);
+      return false;
+    }
     const std::optional<ListenQueue> queue = ReadListenQueue(acceptor.native_handle());
     return queue && queue->waiting < queue->capacity / 2;
   }
+  // Taken on past a full line because the kernel's queue held it too long,
+  // a request would wait in the line as well; thousands waiting there, each
+  // with its buffers and coroutine, make every request dearer, and an
+  // instance behind would fall further behind the more it took on. It is
+  // answered busy at once instead, which empties the queue fastest, until
+  // one taken on had waited there less than a quarter of the line's bound.
+  bool TakenOnOnlyToShed() { return options.shedLag.count() > 0 && overflowing.load() && LineFull(); }
   // An accept slot that waits for the line to shorten before it accepts again.
   void Park(int slot);
   void ArmGate();
@@ -170,8 +186,9 @@ struct RoomHttpServer::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<size_t> connections{0};       // on the public listener
   std::atomic<size_t> adminConnections{0};  // on the admin listener, outside every public limit
   std::atomic<bool> draining{false};
-  std::atomic<bool> shedding{false};   // the instance is behind: new requests get a 503 at once
-  std::atomic<int> acceptsPending{0};  // accepts started whose handler has not finished
+  std::atomic<bool> shedding{false};     // the instance is behind: new requests get a 503 at once
+  std::atomic<bool> overflowing{false};  // accepts go on past a full line: the kernel's queue held them too long
+  std::atomic<int> acceptsPending{0};    // accepts started whose handler has not finished
   // How long the last connection taken past a full line had waited in the kernel's queue, and when.
   std::atomic<Clock::duration> queueWait{Clock::duration::zero()};
   std::atomic<Clock::time_point> queueWaitNoted{Clock::time_point()};
@@ -373,7 +390,7 @@ class Session {
     const Route route = RouteFor(log.path, req.method(), s.admin_);
     switch (route) {
       case Route::kApi:
-        if (s.server_->shedding.load()) {
+        if (s.server_->shedding.load() || s.server_->TakenOnOnlyToShed()) {
           res = s.Busy(req.body(), version, log);
           break;
         }

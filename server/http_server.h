@@ -42,9 +42,10 @@ struct ServerOptions {
   // divided by a round trip cap the rate. Past capacity a Redis round trip
   // takes several milliseconds, since it waits its turn behind the intake of
   // everyone in line, and 64 slots then served a quarter less than at
-  // capacity. 512 leave that room, and 512 replies in one turn still take
-  // milliseconds, far under the store's command timeout.
-  int maxInFlight = 512;
+  // capacity. 256 leave that room; 512 held twice as many inside at twice
+  // the capacity, each touched again on every turn, and one instance on
+  // Redis there served 80% of its capacity with them against 103% with 256.
+  int maxInFlight = 256;
   int sendBufferBytes = 0;  // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;
