@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <limits>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -582,14 +583,15 @@ void RedisRoomStore::LearnClock(uint64_t redisMs) {
   clockLearnedMs_.store(steady, std::memory_order_relaxed);
 }
 
-// Redis's time now, from the last reply that carried it while that is recent
-// enough: early, like the figure it is moved from, by no more than that
-// reply's way back. Then a quiet Sync need not ask Redis for its time at all.
-std::optional<uint64_t> RedisRoomStore::RecentRedisMs() const {
-  constexpr int64_t kFreshMs = 100;
+// Redis's time now, from the last reply that carried it if that came within
+// `withinMs`: early, like the figure it is moved from, by no more than that
+// reply's way back. Then a quiet Sync need not ask Redis for its time at all,
+// and a stamp heard while busy has a time to go by. Before the first reply
+// there is none.
+std::optional<uint64_t> RedisRoomStore::RecentRedisMs(int64_t withinMs) const {
   const int64_t ahead = redisAheadMs_.load(std::memory_order_relaxed);
   const int64_t steady = SteadyMs();
-  if (ahead == 0 || steady - clockLearnedMs_.load(std::memory_order_relaxed) > kFreshMs) return std::nullopt;
+  if (ahead == 0 || steady - clockLearnedMs_.load(std::memory_order_relaxed) > withinMs) return std::nullopt;
   return static_cast<uint64_t>(std::max<int64_t>(steady + ahead, 0));
 }
 
@@ -620,15 +622,10 @@ constexpr size_t kMostStampsHeardWhileBusy = 16384;
 
 void RedisRoomStore::NoteSeen(const std::string& code, const Seen& seen) {
   if (seen.memberId.empty()) return;
-  uint64_t now = 0;
-  if (options_.nowMs) {
-    now = options_.nowMs();
-  } else {
-    const int64_t ahead = redisAheadMs_.load(std::memory_order_relaxed);
-    if (ahead == 0) return;
-    now = static_cast<uint64_t>(std::max<int64_t>(SteadyMs() + ahead, 0));
-  }
-  stamps_.Add(code, seen.memberId, seen.secret, now, kMostStampsHeardWhileBusy);
+  const std::optional<uint64_t> now =
+      options_.nowMs ? options_.nowMs() : RecentRedisMs(std::numeric_limits<int64_t>::max());
+  if (!now) return;
+  stamps_.Add(code, seen.memberId, seen.secret, *now, kMostStampsHeardWhileBusy);
 }
 
 Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const Seen& seen) {
@@ -667,7 +664,8 @@ RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& o
 Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
                                                                        const QuietQuestion& question) {
   std::vector<std::string> commands;
-  const std::optional<uint64_t> recent = options_.nowMs ? std::nullopt : RecentRedisMs();
+  constexpr int64_t kFreshMs = 100;
+  const std::optional<uint64_t> recent = options_.nowMs ? std::nullopt : RecentRedisMs(kFreshMs);
   const bool askTime = !options_.nowMs && !recent;
   if (askTime) commands.push_back(RedisPipeline::Format({"TIME"}));
   const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),

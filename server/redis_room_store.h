@@ -128,7 +128,7 @@ class RedisRoomStore : public RoomStore {
   std::string RoomKey(const std::string& code) const { return options_.keyPrefix + "room:" + code; }
   std::string WriteDeadline(uint64_t readMs) const;
   void LearnClock(uint64_t redisMs);
-  std::optional<uint64_t> RecentRedisMs() const;
+  std::optional<uint64_t> RecentRedisMs(int64_t withinMs) const;
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
   // The quiet answer from one read, or none when only the script can tell.
