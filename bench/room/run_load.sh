@@ -16,8 +16,11 @@
 # each configuration at twice
 # its capacity, on a fresh configuration in each of OVERLOAD_RUNS runs (5):
 # goodput against capacity, share of full lists, inactive rows.
-# With two cores or more the memory instance runs on core 0 and the generator
-# on core 1 (PIN=0: unpinned); the Redis configurations share the machine.
+# With two cores or more the server side of every configuration (its
+# instances, Redis and nginx) runs on core 0 and the generator on core 1
+# (PIN=0: unpinned). Then no server process shares a core with the generator,
+# whose cache traffic and wakeups would otherwise show up in the server's CPU
+# per request, and every configuration's figures are taken on the same terms.
 # Each level line gives the CPU (in cores) the generator, every tovra-room,
 # Redis and nginx used while it was measured, and the load average.
 #
@@ -141,11 +144,11 @@ gen_cpu=""
 start_config() {  # CONFIG -> the port to load in $target, the processes to watch in $watch
   local store=memory threads=1 cpu=""
   watch="" room_logs=()
-  [ "$1" = memory ] && [ "$PIN" = 1 ] && cpu=0
+  [ "$PIN" = 1 ] && cpu=0
   if [ "$1" != memory ]; then
     threads="$REDIS_THREADS"
     rport="$(free_port)"
-    redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
+    ${cpu:+taskset -c "$cpu"} redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
       --save "" --appendonly no --dir "$work" --daemonize no >"$work/redis.log" 2>&1 &
     pids+=($!)
     redis_pid=$!
@@ -159,14 +162,14 @@ start_config() {  # CONFIG -> the port to load in $target, the processes to watc
   target="$a"
   if [ "$1" = redis2direct ]; then
     local b; b="$(free_port)"
-    start_room "$b" "$store" "$threads"
+    start_room "$b" "$store" "$threads" "$cpu"
     target="$a,$b"
   elif [ "$1" = redis2 ]; then
     local b; b="$(free_port)"
-    start_room "$b" "$store" "$threads"
+    start_room "$b" "$store" "$threads" "$cpu"
     target="$(free_port)"
     start_nginx front "$target" "upstream rooms { server 127.0.0.1:$a; server 127.0.0.1:$b; }" \
-      "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;"
+      "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;" "$cpu"
   fi
 }
 
@@ -304,8 +307,9 @@ done
 # What Redis spends on one quiet Sync, the answer to almost every request:
 # members that never change, so that once they have all joined and seen each
 # other every request is the quiet question. The counters start after the
-# joins and the first full lists. Most quiet Syncs are a plain read (TIME and
-# HMGET); those that stamp their member run the load script. Redis's own
+# joins and the first full lists. A quiet Sync is a plain HMGET, with a TIME
+# when Redis's clock was not learned from a reply just before; the stamps
+# owed go out in batches, a script call each. Redis's own
 # CPU (its process, system calls included) per request is the figure that
 # counts; commandstats says how it splits.
 quiet_cost() {  # CONFIG
@@ -324,8 +328,10 @@ quiet_cost() {  # CONFIG
   stats="$(redis-cli -p "$rport" INFO commandstats | tr -d '\r')"
   line="$(grep '^level=' "$work/quiet.out" | tail -1 || true)"
   stop_all
-  # Nested calls count in commandstats too, so TIME and HMGET are the plain
-  # reads only after the script's own (one TIME each) are taken off.
+  # Nested calls count in commandstats too, and a script's time already
+  # holds theirs. A script's one TIME comes off the TIME calls; its HMGETs
+  # vary with the room and cannot be told from the quiet Sync's own, so
+  # every HMGET counts on its own as well: the figure is an upper bound.
   awk -v n="$1" -v m="$members" -v f="$(field "$line" full_lists)" -v req="$(field "$line" requests)" \
     -v measure="$MEASURE" -v secs="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
     -v ticks="$((r1 - r0))" -v hz="$(getconf CLK_TCK)" -F'[=,:]' '
@@ -334,11 +340,12 @@ quiet_cost() {  # CONFIG
     /^cmdstat_hmget:/ { hc = $3; hu = $5 }
     END {
       served = (measure > 0 ? req / measure : 0) * secs
-      reads = tc - sc
-      read_us = (tc > 0 ? tu / tc : 0) + (hc > 0 ? hu / hc : 0)
-      printf "%s quiet Sync: %d steady members, %.0f requests in %.1f s (full lists %s): Redis spends %.1f us per request in its commands (goal <= 15): %.2f script calls at %.1f us and %.2f plain reads at %.1f us (commandstats); %.1f us of its process CPU, system calls included\n",
-        n, m, served, secs, f, (served > 0 ? (su + reads * read_us) / served : 0), (served > 0 ? sc / served : 0),
-        (sc > 0 ? su / sc : 0), (served > 0 ? reads / served : 0), read_us, (served > 0 ? 1e6 * ticks / hz / served : 0) }' <<<"$stats"
+      times = (tc > sc ? tc - sc : 0)
+      plain = hu + (tc > 0 ? times * tu / tc : 0)
+      printf "%s quiet Sync: %d steady members, %.0f requests in %.1f s (full lists %s): Redis spends at most %.1f us per request in its commands (goal <= 15): %.2f script calls at %.1f us, %.2f HMGET at %.1f us and %.2f TIME (commandstats); %.1f us of its process CPU, system calls included\n",
+        n, m, served, secs, f, (served > 0 ? (su + plain) / served : 0), (served > 0 ? sc / served : 0),
+        (sc > 0 ? su / sc : 0), (served > 0 ? hc / served : 0), (hc > 0 ? hu / hc : 0), (served > 0 ? times / served : 0),
+        (served > 0 ? 1e6 * ticks / hz / served : 0) }' <<<"$stats"
 }
 for config in $CONFIGS; do
   [ "$config" = redis1 ] && quiet_cost "$config"
