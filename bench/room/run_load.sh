@@ -16,11 +16,11 @@
 # each configuration at twice
 # its capacity, on a fresh configuration in each of OVERLOAD_RUNS runs (5):
 # goodput against capacity, share of full lists, inactive rows.
-# With two cores or more the server side of every configuration (its
-# instances, Redis and nginx) runs on core 0 and the generator on core 1
-# (PIN=0: unpinned). Then no server process shares a core with the generator,
-# whose cache traffic and wakeups would otherwise show up in the server's CPU
-# per request, and every configuration's figures are taken on the same terms.
+# With two cores or more the memory instance runs on core 0 and the generator
+# on core 1 (PIN=0: unpinned); the Redis configurations share the machine.
+# Pinned to core 0 as well, the Redis configurations' CPU per request fell by
+# 1-2 us, but two instances and Redis on one core collapsed at twice their
+# capacity in four runs of five, where sharing the machine they hold.
 # Each level line gives the CPU (in cores) the generator, every tovra-room,
 # Redis and nginx used while it was measured, and the load average.
 #
@@ -144,11 +144,11 @@ gen_cpu=""
 start_config() {  # CONFIG -> the port to load in $target, the processes to watch in $watch
   local store=memory threads=1 cpu=""
   watch="" room_logs=()
-  [ "$PIN" = 1 ] && cpu=0
+  [ "$1" = memory ] && [ "$PIN" = 1 ] && cpu=0
   if [ "$1" != memory ]; then
     threads="$REDIS_THREADS"
     rport="$(free_port)"
-    ${cpu:+taskset -c "$cpu"} redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
+    redis-server --port "$rport" --bind 127.0.0.1 --unixsocket "$work/redis.sock" --unixsocketperm 700 \
       --save "" --appendonly no --dir "$work" --daemonize no >"$work/redis.log" 2>&1 &
     pids+=($!)
     redis_pid=$!
@@ -162,14 +162,14 @@ start_config() {  # CONFIG -> the port to load in $target, the processes to watc
   target="$a"
   if [ "$1" = redis2direct ]; then
     local b; b="$(free_port)"
-    start_room "$b" "$store" "$threads" "$cpu"
+    start_room "$b" "$store" "$threads"
     target="$a,$b"
   elif [ "$1" = redis2 ]; then
     local b; b="$(free_port)"
-    start_room "$b" "$store" "$threads" "$cpu"
+    start_room "$b" "$store" "$threads"
     target="$(free_port)"
     start_nginx front "$target" "upstream rooms { server 127.0.0.1:$a; server 127.0.0.1:$b; }" \
-      "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;" "$cpu"
+      "proxy_pass http://rooms; proxy_set_header X-Forwarded-For \$proxy_add_x_forwarded_for;"
   fi
 }
 
