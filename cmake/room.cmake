@@ -97,6 +97,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/room_restart_test.cpp
     server/redis_pipeline_test.cpp
     server/work_slots_test.cpp
+    server/stamp_batch_test.cpp
     server/test_redis.cpp
     LIBS tovra_room tovra_room_native tovra_room_server)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)

@@ -409,29 +409,47 @@ void StampBatch::Add(std::string_view code, std::string_view memberId, std::stri
   const bool known = room != rooms_.end() && room->second.count(std::string(memberId)) != 0;
   if (!known && pending_ >= most) return;
   if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
-  if (room == rooms_.end()) room = rooms_.emplace(std::string(code), std::unordered_map<std::string, Stamp>{}).first;
+  if (room == rooms_.end()) {
+    room = rooms_.emplace(std::string(code), std::unordered_map<std::string, Stamp>{}).first;
+    order_.push_back(room->first);
+  }
   Stamp& s = room->second[std::string(memberId)];
   if (!known) ++pending_;
   s.secret = std::string(secret);
   s.atMs = std::max(s.atMs, atMs);
 }
 
-std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after) {
+std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after, size_t most) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (rooms_.empty() || std::chrono::steady_clock::now() - oldest_ < after) return std::nullopt;
+  if (rooms_.empty() || most == 0 || (!restDue_ && std::chrono::steady_clock::now() - oldest_ < after)) {
+    return std::nullopt;
+  }
   Taken t;
-  for (auto& [code, members] : rooms_) {
-    t.codes.push_back(code);
-    t.args.push_back(code);
-    t.args.push_back(std::to_string(members.size()));
-    for (auto& [id, stamp] : members) {
-      t.args.push_back(id);
-      t.args.push_back(std::move(stamp.secret));
-      t.args.push_back(std::to_string(stamp.atMs));
+  size_t taken = 0;
+  // First stamped first, so that no room waits behind those stamped after it.
+  while (!order_.empty() && taken < most) {
+    const auto room = rooms_.find(order_.front());
+    std::unordered_map<std::string, Stamp>& members = room->second;
+    if (taken > 0 && taken + members.size() > most) break;
+    const size_t n = std::min(members.size(), most - taken);
+    t.codes.push_back(room->first);
+    t.args.push_back(room->first);
+    t.args.push_back(std::to_string(n));
+    auto member = members.begin();
+    for (size_t i = 0; i < n; ++i) {
+      t.args.push_back(member->first);
+      t.args.push_back(std::move(member->second.secret));
+      t.args.push_back(std::to_string(member->second.atMs));
+      member = members.erase(member);
+    }
+    taken += n;
+    pending_ -= n;
+    if (members.empty()) {
+      rooms_.erase(room);
+      order_.pop_front();
     }
   }
-  rooms_.clear();
-  pending_ = 0;
+  restDue_ = !rooms_.empty();
   return t;
 }
 
@@ -673,7 +691,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
   const size_t read = commands.size() - 1;
   std::optional<StampCall> owed;
-  if (std::optional<StampBatch::Taken> taken = stamps_.TakeIfDue(options_.stampBatch)) {
+  if (std::optional<StampBatch::Taken> taken = stamps_.TakeIfDue(options_.stampBatch, options_.stampsPerCall)) {
     owed = StampScript(*taken);
     commands.push_back(pool_->EvalCommand(kStamp, owed->keys, owed->args));
   }
@@ -715,7 +733,8 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   if (now >= kept.value_or(0) + resolution || now + options_.lifetimeMs >= *deadline + resolution) {
     stamps_.Add(code, seen.memberId, seen.secret, now);
     if (options_.stampBatch.count() == 0) {
-      if (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch)) {
+      // Written before the answer, its own among them, in calls of the bounded size.
+      while (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch, options_.stampsPerCall)) {
         StampCall call = StampScript(*mine);
         co_await pool_->Eval(kStamp, std::move(call.keys), std::move(call.args));
       }

@@ -5,6 +5,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,9 +39,12 @@ class StampBatch {
   // Nothing is kept when it would be a new stamp beyond `most` pending.
   void Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
            size_t most = SIZE_MAX);
-  // Everything pending once the oldest stamp has waited `after`; none before
-  // or when nothing is pending. What is taken is no longer pending.
-  std::optional<Taken> TakeIfDue(std::chrono::milliseconds after);
+  // What is pending once the oldest stamp has waited `after`, up to `most`
+  // stamps: whole rooms, first stamped first, and of a room that alone has
+  // more, `most` of them. What is left stays due, for the next read to take
+  // at once. None before or when nothing is pending. What is taken is no
+  // longer pending.
+  std::optional<Taken> TakeIfDue(std::chrono::milliseconds after, size_t most = SIZE_MAX);
 
  private:
   struct Stamp {
@@ -48,8 +53,10 @@ class StampBatch {
   };
   std::mutex mutex_;
   std::unordered_map<std::string, std::unordered_map<std::string, Stamp>> rooms_;
+  std::deque<std::string> order_;  // the rooms of rooms_, first stamped first
   size_t pending_ = 0;
   std::chrono::steady_clock::time_point oldest_;
+  bool restDue_ = false;  // a take left stamps behind: the next takes them whatever the window
 };
 
 struct RedisStoreOptions {
@@ -67,6 +74,12 @@ struct RedisStoreOptions {
   // time then lags by one Sync period more than the resolution at most, far
   // inside the active window.
   std::chrono::milliseconds stampBatch{0};
+  // The most stamps one script call carries. Redis runs nothing else while a
+  // script runs, and a stamp costs it a few microseconds: a batch of a
+  // second's stamps at twice an instance's load, or a flood of claims heard
+  // while busy, would stall every instance's commands for tens of
+  // milliseconds. The rest go with the next reads, which come at once.
+  size_t stampsPerCall = 256;
   // This instance's copies of states, so that a list answer fetches only the
   // states that changed since it last saw them (a full member is 66 KB). A
   // list carries every teammate's state, and most of them last changed long

@@ -866,6 +866,7 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   o.keyPrefix = prefix;
   o.nowMs = [this] { return now; };
   o.stampBatch = std::chrono::milliseconds(50);
+  o.stampsPerCall = 1000;
   RedisRoomStore batched(io.Executor(), o);
   const ServiceSettings rules;
   const auto ask = [&](const Client& m) {
@@ -914,7 +915,8 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
 
   // Claims heard while busy are unchecked: thousands of made-up members in
-  // one room neither land nor keep the real ones' stamps from landing.
+  // one room neither land nor keep the real ones' stamps from landing. They
+  // go in calls of the bounded size, each read carrying the next at once.
   now += kSeenResolutionMs;
   const std::string wrong(2 * kTokenSecretBytes, '0');
   for (int i = 0; i < 10000; ++i) batched.NoteSeen(a.code, {"x" + std::to_string(i), wrong});
@@ -922,7 +924,9 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
     batched.NoteSeen(a.code, {std::string_view(m->self), std::string_view(m->token).substr(m->self.size() + 1)});
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_TRUE(ask(b).quiet);
+  const uint64_t beforeFlood = scripts();
+  for (int read = 0; read < 11; ++read) EXPECT_TRUE(ask(b).quiet);
+  EXPECT_EQ(scripts(), beforeFlood + 11) << "10,002 stamps did not go in calls of 1,000";
   EXPECT_EQ(field("t:" + a.self), now) << "a real stamp among the claims did not land";
   EXPECT_EQ(field("t:" + b.self), now) << "a real stamp among the claims did not land";
   EXPECT_FALSE(field("t:x0"));
