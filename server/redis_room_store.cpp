@@ -4,9 +4,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <limits>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "redis_pipeline.h"

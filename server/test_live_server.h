@@ -127,8 +127,7 @@ class RawClient {
       socket_.set_option(net::socket_base::receive_buffer_size(receiveBuffer));
     }
     socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    timeval tv{timeoutSeconds, 0};
-    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    SetTimeout(std::chrono::seconds(timeoutSeconds));
   }
   void Send(std::string_view bytes) { net::write(socket_, net::buffer(bytes.data(), bytes.size())); }
   // How long a read waits from now on.
