@@ -64,12 +64,14 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // A tenth of the resolution: a stamp lands well within it, and at a few
   // hundred Syncs a second each call still carries dozens.
   o.stampBatch = std::chrono::milliseconds(100);
-  // A millisecond and a half on each round trip, so that the requests of an
-  // instance at moderate load share Redis's wakeups and ours: at 7,000
-  // members on one instance the CPU per request fell from 53-55 µs (half a
-  // millisecond) to 45-47, for 1 ms more p50. A busy instance fills its
-  // writes sooner than that and gains nothing, nor loses more than the wait.
-  o.gather = std::chrono::microseconds(1500);
+  // Three milliseconds on each round trip, so that the requests of an
+  // instance at moderate load share Redis's wakeups and ours. Two instances
+  // sharing the load each run there: at 14,000 members on two, the pair and
+  // Redis cost 42 µs a request in six runs of six, against 44-47 with a
+  // millisecond and a half, for 1.2 ms more p50 and 3 ms more p99. A busy
+  // instance fills its writes sooner than that and gains nothing, nor loses
+  // more than the wait.
+  o.gather = std::chrono::microseconds(3000);
   o.stateCacheBytes = config.stateCacheBytes;
   return o;
 }
