@@ -67,8 +67,8 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // Three milliseconds on each round trip, so that the requests of an
   // instance at moderate load share Redis's wakeups and ours. Two instances
   // sharing the load each run there: at 14,000 members on two, the pair and
-  // Redis cost 42 µs a request in six runs of six, against 44-47 with a
-  // millisecond and a half, for 1.2 ms more p50 and 3 ms more p99. A busy
+  // Redis cost 42-44 µs a request (42 in five runs of six), against 44-47
+  // with a millisecond and a half, for 1.2 ms more p50 and 3 ms more p99. A busy
   // instance fills its writes sooner than that and gains nothing, nor loses
   // more than the wait.
   o.gather = std::chrono::microseconds(3000);
