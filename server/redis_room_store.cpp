@@ -110,14 +110,17 @@ constexpr char kLoadLua[] =
     "return out\n";
 
 // KEYS: live rooms, then the rooms. ARGV: now, ttl, stamp resolution, then
-// per room its code, the count of its stamps and for each the member id, its
-// secret and the time it was seen.
+// per room its code, the count of its stamps, for each the member id, its
+// secret and the time it was seen, then the version a first crossing was
+// found at (0 for none) and that crossing.
 // The last-seen times that quiet Syncs left for later, many in one call. A
 // stamp lands only where its member still holds the secret in a live room,
 // and only where it is later than the stored time: stamps from several
 // instances may arrive in any order, and the member may have left or the
 // room expired meanwhile. A room with a member stamped is renewed as the load
-// script renews it. -> the number of stamps written
+// script renews it. A crossing becomes the room's 'q' only while the room is
+// at the version it was found at: every commit drops 'q', and one that came
+// between must not find it back. -> the number of stamps written
 // Each room costs one read and one write whatever its stamps, since a call
 // from Lua costs more than the fields it names. The read goes a few members
 // at a time: stamps heard while busy are unchecked claims, and a flood of
@@ -130,18 +133,18 @@ constexpr char kStampLua[] =
     "for k = 2, #KEYS do\n"
     "  local code, n = ARGV[a], tonumber(ARGV[a + 1])\n"
     "  a = a + 2\n"
-    "  local d, held, put = nil, false, {}\n"
-    "  for c = 0, n - 1, 8 do\n"
+    "  local d, v, held, put, c = nil, nil, false, {}, 0\n"
+    "  repeat\n"
     "    local m, fields = math.min(8, n - c), {}\n"
-    "    if c == 0 then fields[1] = 'd' end\n"
+    "    if c == 0 then fields[1] = 'd'; fields[2] = 'v' end\n"
     "    for j = c, c + m - 1 do\n"
     "      fields[#fields + 1] = 'k:' .. ARGV[a + 3 * j]\n"
     "      fields[#fields + 1] = 't:' .. ARGV[a + 3 * j]\n"
     "    end\n"
     "    local s, o = redis.call('HMGET', KEYS[k], unpack(fields)), 0\n"
     "    if c == 0 then\n"
-    "      d, o = tonumber(s[1]), 1\n"
-    "      if not d or d < now then break end\n"
+    "      d, v, o = tonumber(s[1]), tonumber(s[2]), 2\n"
+    "      if not d or d < now then d = nil; break end\n"
     "    end\n"
     "    for j = 0, m - 1 do\n"
     "      local at, secret, seen = a + 3 * (c + j), s[o + 2 * j + 1], s[o + 2 * j + 2]\n"
@@ -154,7 +157,15 @@ constexpr char kStampLua[] =
     "        end\n"
     "      end\n"
     "    end\n"
+    "    c = c + 8\n"
+    "  until c >= n\n"
+    "  a = a + 3 * n\n"
+    "  local cv = tonumber(ARGV[a])\n"
+    "  if d and cv > 0 and v == cv then\n"
+    "    put[#put + 1] = 'q'\n"
+    "    put[#put + 1] = ARGV[a + 1]\n"
     "  end\n"
+    "  a = a + 2\n"
     "  if held and now + ttl - d >= res then\n"
     "    local ds = string.format('%.0f', now + ttl)\n"
     "    put[#put + 1] = 'd'\n"
@@ -163,7 +174,6 @@ constexpr char kStampLua[] =
     "    redis.call('ZADD', KEYS[1], ds, code)\n"
     "  end\n"
     "  if #put > 0 then redis.call('HSET', KEYS[k], unpack(put)) end\n"
-    "  a = a + 3 * n\n"
     "end\n"
     "return written\n";
 
@@ -381,6 +391,14 @@ std::optional<uint64_t> StoredNumber(const redisReply* r) {
   return v;
 }
 
+// Whether a read secret field is the claimed member's secret, in a time
+// that does not depend on where they differ.
+bool Holds(const redisReply* stored, const RoomStore::Seen& seen) {
+  const std::string_view secret = Bytes(stored);
+  return stored->type == REDIS_REPLY_STRING && secret.size() == seen.secret.size() &&
+         CRYPTO_memcmp(secret.data(), seen.secret.data(), secret.size()) == 0;
+}
+
 // Lua wrote the version as a number: its value counts, not its spelling.
 bool IsVersion(const redisReply* r, uint64_t version) {
   const std::string v(Bytes(r));
@@ -402,21 +420,32 @@ bool ParseDb(std::string_view db, int& out) {
 
 }  // namespace
 
+StampBatch::Room& StampBatch::Pending(std::string_view code) {
+  if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
+  auto [room, made] = rooms_.try_emplace(std::string(code));
+  if (made) order_.push_back(room->first);
+  return room->second;
+}
+
 void StampBatch::Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
                      size_t most) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto room = rooms_.find(std::string(code));
-  const bool known = room != rooms_.end() && room->second.count(std::string(memberId)) != 0;
+  const auto room = rooms_.find(std::string(code));
+  const bool known = room != rooms_.end() && room->second.members.count(std::string(memberId)) != 0;
   if (!known && pending_ >= most) return;
-  if (rooms_.empty()) oldest_ = std::chrono::steady_clock::now();
-  if (room == rooms_.end()) {
-    room = rooms_.emplace(std::string(code), std::unordered_map<std::string, Stamp>{}).first;
-    order_.push_back(room->first);
-  }
-  Stamp& s = room->second[std::string(memberId)];
+  Stamp& s = Pending(code).members[std::string(memberId)];
   if (!known) ++pending_;
   s.secret = std::string(secret);
   s.atMs = std::max(s.atMs, atMs);
+}
+
+void StampBatch::AddFirstCross(std::string_view code, uint64_t version, uint64_t atMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Room& r = Pending(code);
+  if (version > r.crossVersion || (version == r.crossVersion && atMs > r.crossAtMs)) {
+    r.crossVersion = version;
+    r.crossAtMs = atMs;
+  }
 }
 
 std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds after, size_t most) {
@@ -429,22 +458,27 @@ std::optional<StampBatch::Taken> StampBatch::TakeIfDue(std::chrono::milliseconds
   // First stamped first, so that no room waits behind those stamped after it.
   while (!order_.empty() && taken < most) {
     const auto room = rooms_.find(order_.front());
-    std::unordered_map<std::string, Stamp>& members = room->second;
-    if (taken > 0 && taken + members.size() > most) break;
-    const size_t n = std::min(members.size(), most - taken);
+    Room& r = room->second;
+    // A room with only its crossing costs Redis a read and a write, as a stamp does.
+    const size_t size = std::max<size_t>(r.members.size(), 1);
+    if (taken > 0 && taken + size > most) break;
+    const size_t n = std::min(r.members.size(), most - taken);
     t.codes.push_back(room->first);
     t.args.push_back(room->first);
     t.args.push_back(std::to_string(n));
-    auto member = members.begin();
+    auto member = r.members.begin();
     for (size_t i = 0; i < n; ++i) {
       t.args.push_back(member->first);
       t.args.push_back(std::move(member->second.secret));
       t.args.push_back(std::to_string(member->second.atMs));
-      member = members.erase(member);
+      member = r.members.erase(member);
     }
-    taken += n;
+    t.args.push_back(std::to_string(r.crossVersion));
+    t.args.push_back(std::to_string(r.crossAtMs));
+    r.crossVersion = r.crossAtMs = 0;
+    taken += std::max<size_t>(n, 1);
     pending_ -= n;
-    if (members.empty()) {
+    if (r.members.empty()) {
       rooms_.erase(room);
       order_.pop_front();
     }
@@ -653,7 +687,7 @@ Async<RoomStore::Loaded> RedisRoomStore::Load(const std::string& code, const See
 Async<RoomStore::Glance> RedisRoomStore::LoadUnlessQuiet(const std::string& code, const Seen& seen,
                                                          const QuietQuestion& question) {
   if (!seen.memberId.empty()) {
-    std::optional<Glance> glance = co_await QuietAtAGlance(code, seen, question);
+    std::optional<Glance> glance = co_await ReadGlance(code, seen, question);
     if (glance) co_return std::move(*glance);
   }
   co_return co_await LoadAndAsk(code, seen, &question);
@@ -668,19 +702,21 @@ RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& o
   return call;
 }
 
-// The load script's quiet answer from one read: the room is live, the member
-// holds its secret, and the room is quiet on the script's own terms (the
-// client's revision, written by a version that keeps the activity flags,
-// every member active, before the first moment one could cross). The moment
-// is Redis's: TIME, which Redis runs right before the HMGET, unless a recent
-// reply's time moved on saves asking. That one can only be early, by as long
-// as a reply and the read take, which only delays a crossing seen. Where
-// the script would also have stamped the member or renewed the room, the
-// stamp joins the batch; the stamps pending longest ride along with the read
-// once they are due. Anything else, or anything unreadable, is the script's
-// to answer, and it stamps as it answers.
-Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std::string& code, const Seen& seen,
-                                                                       const QuietQuestion& question) {
+// The load script's answer from plain reads, which cost Redis a fraction of
+// a script call. First one read: the room is live, the member holds its
+// secret, and the room is quiet on the script's own terms (the client's
+// revision, written by a version that keeps the activity flags, every member
+// active, before the first moment one could cross). The moment is Redis's:
+// TIME, which Redis runs right before the HMGET, unless a recent reply's time
+// moved on saves asking. That one can only be early, by as long as a reply
+// and the read take, which only delays a crossing seen. Where the script
+// would also have stamped the member or renewed the room, the stamp joins the
+// batch; the stamps pending longest ride along with the read once they are
+// due. Past that moment, or after a commit, a second read of every member's
+// time (and the record) answers as the script would. Anything else, or
+// anything unreadable, is the script's to answer, and it stamps as it answers.
+Async<std::optional<RoomStore::Glance>> RedisRoomStore::ReadGlance(const std::string& code, const Seen& seen,
+                                                                   const QuietQuestion& question) {
   std::vector<std::string> commands;
   constexpr int64_t kFreshMs = 100;
   const std::optional<uint64_t> recent = options_.nowMs ? std::nullopt : RecentRedisMs(kFreshMs);
@@ -688,7 +724,7 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
   if (askTime) commands.push_back(RedisPipeline::Format({"TIME"}));
   const std::string key = RoomKey(code), secretField = "k:" + std::string(seen.memberId),
                     seenField = "t:" + std::string(seen.memberId);
-  commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w"}));
+  commands.push_back(RedisPipeline::Format({"HMGET", key, "v", "d", secretField, "r", "a", "q", seenField, "w", "i"}));
   const size_t read = commands.size() - 1;
   std::optional<StampCall> owed;
   if (std::optional<StampBatch::Taken> taken = stamps_.TakeIfDue(options_.stampBatch, options_.stampsPerCall)) {
@@ -715,37 +751,126 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::QuietAtAGlance(const std
     LearnClock(now);
   }
   const redisReply* h = replies[read].get();
-  if (h->type != REDIS_REPLY_ARRAY || h->elements != 8) co_return std::nullopt;
+  if (h->type != REDIS_REPLY_ARRAY || h->elements != 9) co_return std::nullopt;
   const std::optional<uint64_t> version = StoredNumber(h->element[0]), deadline = StoredNumber(h->element[1]),
                                 revision = StoredNumber(h->element[3]), firstCross = StoredNumber(h->element[5]),
                                 kept = StoredNumber(h->element[6]), writer = StoredNumber(h->element[7]);
-  const std::string_view secret = Bytes(h->element[2]), active = Bytes(h->element[4]);
-  if (!version || !deadline || *deadline < now) co_return std::nullopt;
-  if (h->element[2]->type != REDIS_REPLY_STRING || secret.size() != seen.secret.size() ||
-      CRYPTO_memcmp(secret.data(), seen.secret.data(), secret.size()) != 0) {
-    co_return std::nullopt;
+  const std::string_view active = Bytes(h->element[4]), ids = Bytes(h->element[8]);
+  if (!version || !deadline || *deadline < now || !Holds(h->element[2], seen)) co_return std::nullopt;
+  if (!revision || *revision != question.revision || !writer || *writer != *version || !firstCross ||
+      now >= *firstCross || active.empty() || active.find('0') != std::string_view::npos) {
+    if (ids.empty()) co_return std::nullopt;
+    co_return co_await ReadWhole(code, seen, question, now, std::string(ids));
   }
-  if (!revision || *revision != question.revision || !writer || *writer != *version) co_return std::nullopt;
-  if (!firstCross || now >= *firstCross || active.empty() || active.find('0') != std::string_view::npos) {
-    co_return std::nullopt;
-  }
-  const uint64_t resolution = options_.stampResolutionMs;
-  if (now >= kept.value_or(0) + resolution || now + options_.lifetimeMs >= *deadline + resolution) {
-    stamps_.Add(code, seen.memberId, seen.secret, now);
-    if (options_.stampBatch.count() == 0) {
-      // Written before the answer, its own among them, in calls of the bounded size.
-      while (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch, options_.stampsPerCall)) {
-        StampCall call = StampScript(*mine);
-        co_await pool_->Eval(kStamp, std::move(call.keys), std::move(call.args));
-      }
-    }
-  }
+  co_await Owe(code, seen, now, kept.value_or(0), *deadline, std::nullopt);
   Glance glance;
   glance.quiet = true;
   glance.revision = *revision;
   glance.members = active.size();
   glance.loaded.nowMs = now;
   co_return glance;
+}
+
+// The second read: the record, the activity flags and every member's time,
+// in one HMGET, so they are of one version. The members are those the first
+// read listed; when a commit changed them in between, the script answers.
+// The quiet question is the script's, down to the moment it would leave in
+// 'q', which goes with the stamps.
+Async<std::optional<RoomStore::Glance>> RedisRoomStore::ReadWhole(const std::string& code, const Seen& seen,
+                                                                  const QuietQuestion& question, uint64_t now,
+                                                                  std::string listed) {
+  std::vector<std::string> members;
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = std::min(listed.find(' ', at), listed.size());
+    if (end > at) members.emplace_back(listed.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string key = RoomKey(code);
+  std::vector<std::string> fields;
+  fields.reserve(members.size());
+  for (const std::string& id : members) fields.push_back("t:" + id);
+  const std::string secretField = "k:" + std::string(seen.memberId);
+  std::vector<std::string_view> argv{"HMGET", key, "v", "d", secretField, "i", "r", "a", "w", "m"};
+  constexpr size_t kTimes = 8;  // the members' times follow the fields named before them
+  argv.insert(argv.end(), fields.begin(), fields.end());
+  const Reply r = co_await pool_->Command(argv);
+  if (r->type != REDIS_REPLY_ARRAY || r->elements != kTimes + members.size()) co_return std::nullopt;
+  const std::optional<uint64_t> version = StoredNumber(r->element[0]), deadline = StoredNumber(r->element[1]),
+                                revision = StoredNumber(r->element[4]), writer = StoredNumber(r->element[6]);
+  const std::string_view flags = Bytes(r->element[5]), record = Bytes(r->element[7]);
+  if (!version || !deadline || *deadline < now || !Holds(r->element[2], seen) || Bytes(r->element[3]) != listed ||
+      record.empty()) {
+    co_return std::nullopt;
+  }
+  std::vector<std::optional<uint64_t>> times;
+  times.reserve(members.size());
+  size_t self = members.size();
+  for (size_t j = 0; j < members.size(); ++j) {
+    times.push_back(StoredNumber(r->element[kTimes + j]));
+    if (members[j] == seen.memberId) self = j;
+  }
+  if (self == members.size()) co_return std::nullopt;
+  const uint64_t kept = times[self].value_or(0);
+  std::optional<FirstCross> cross;
+  if (revision && *revision == question.revision && writer && *writer == *version && flags.size() == members.size()) {
+    uint64_t first = std::numeric_limits<uint64_t>::max();
+    bool quiet = true;
+    for (size_t j = 0; j < members.size() && quiet; ++j) {
+      // The asking member is seen now, but others read its stored time.
+      const std::optional<uint64_t> t = j == self ? std::optional<uint64_t>(now) : times[j];
+      const bool isActive = flags[j] == '1';
+      const uint64_t silent = t && now > *t ? now - *t : 0;
+      quiet = t && silent <= question.expireMs && (silent <= question.activeWindowMs) == isActive;
+      if (quiet) {
+        first = std::min(first, (j == self ? kept : *t) + (isActive ? question.activeWindowMs : question.expireMs) + 1);
+      }
+    }
+    if (quiet) cross = FirstCross{*version, first};
+  }
+  co_await Owe(code, seen, now, kept, *deadline, cross);
+  Glance glance;
+  glance.loaded.nowMs = now;
+  if (cross) {
+    glance.quiet = true;
+    glance.revision = *revision;
+    glance.members = members.size();
+    co_return glance;
+  }
+  Loaded& out = glance.loaded;
+  out.found = true;
+  out.version = *version;
+  out.record = DecodeRoomRecord(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+  for (StoredMember& m : out.record.members) {
+    for (size_t j = 0; j < members.size(); ++j) {
+      if (m.id != members[j]) continue;
+      const uint64_t t = j == self ? now : times[j].value_or(0);
+      m.lastSeenMs = std::max(m.lastSeenMs, t);
+    }
+  }
+  co_return glance;
+}
+
+// What the script would have written for this Sync, left with the batch: the
+// member's stamp once it is a resolution behind or the room's lifetime would
+// move by as much, and a crossing found. Without a batch, written before the
+// answer, its own among them, in calls of the bounded size.
+Async<void> RedisRoomStore::Owe(const std::string& code, const Seen& seen, uint64_t now, uint64_t kept,
+                                uint64_t deadline, const std::optional<FirstCross>& cross) {
+  const uint64_t resolution = options_.stampResolutionMs;
+  bool owes = false;
+  if (now >= kept + resolution || now + options_.lifetimeMs >= deadline + resolution) {
+    stamps_.Add(code, seen.memberId, seen.secret, now);
+    owes = true;
+  }
+  if (cross) {
+    stamps_.AddFirstCross(code, cross->version, cross->atMs);
+    owes = true;
+  }
+  if (!owes || options_.stampBatch.count() != 0) co_return;
+  while (std::optional<StampBatch::Taken> mine = stamps_.TakeIfDue(options_.stampBatch, options_.stampsPerCall)) {
+    StampCall call = StampScript(*mine);
+    co_await pool_->Eval(kStamp, std::move(call.keys), std::move(call.args));
+  }
 }
 
 Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, const Seen& seen,
@@ -876,6 +1001,10 @@ Async<std::optional<std::vector<EncodedState>>> RedisRoomStore::ReadStates(const
                                                                            const std::vector<WantedState>& wanted) {
   const std::string key = RoomKey(code);
   Gathered gathered = Gather(cache_, wanted);
+  // Copies under the loaded record's digests are that version's states:
+  // the answer is the room as it was loaded, as it would be had the room
+  // moved on just after this read instead of just before.
+  if (gathered.missing.empty()) co_return std::move(gathered.states);
   std::vector<std::string> fields;
   fields.reserve(gathered.missing.size());
   for (size_t k : gathered.missing) fields.push_back("s:" + wanted[k].memberId);

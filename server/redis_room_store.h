@@ -34,11 +34,20 @@ class StampBatch {
  public:
   struct Taken {
     std::vector<std::string> codes;  // the rooms, in the order of the args
-    std::vector<std::string> args;   // per room: code, count, then id, secret, time for each member
+    // per room: code, count, then id, secret, time for each member, then the
+    // version its first crossing was found at ("0" for none) and the crossing
+    std::vector<std::string> args;
   };
   // Nothing is kept when it would be a new stamp beyond `most` pending.
   void Add(std::string_view code, std::string_view memberId, std::string_view secret, uint64_t atMs,
            size_t most = SIZE_MAX);
+  // The first moment any member of the room could cross the active window or
+  // the expiry, as a read of its `version` found it: the load script's 'q',
+  // which goes with the stamps and lands only while the room is at that
+  // version. Of two, the later version's counts, or the later moment of one
+  // version (both hold: stored times only grow). It rides with the room's
+  // stamps, or alone costs a stamp's place.
+  void AddFirstCross(std::string_view code, uint64_t version, uint64_t atMs);
   // What is pending once the oldest stamp has waited `after`, up to `most`
   // stamps: whole rooms, first stamped first, and of a room that alone has
   // more, `most` of them. What is left stays due, for the next read to take
@@ -51,8 +60,15 @@ class StampBatch {
     std::string secret;
     uint64_t atMs = 0;
   };
+  struct Room {
+    std::unordered_map<std::string, Stamp> members;
+    uint64_t crossVersion = 0;  // 0: no crossing to write
+    uint64_t crossAtMs = 0;
+  };
+  // The room of `code`, made and put last in line when new; under mutex_.
+  Room& Pending(std::string_view code);
   std::mutex mutex_;
-  std::unordered_map<std::string, std::unordered_map<std::string, Stamp>> rooms_;
+  std::unordered_map<std::string, Room> rooms_;
   std::deque<std::string> order_;  // the rooms of rooms_, first stamped first
   size_t pending_ = 0;
   std::chrono::steady_clock::time_point oldest_;
@@ -144,9 +160,17 @@ class RedisRoomStore : public RoomStore {
   std::optional<uint64_t> RecentRedisMs(int64_t withinMs) const;
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
-  // The quiet answer from one read, or none when only the script can tell.
-  Async<std::optional<RoomStore::Glance>> QuietAtAGlance(const std::string& code, const Seen& seen,
-                                                         const QuietQuestion& question);
+  // The load script's answer from plain reads, or none when only the script can tell.
+  Async<std::optional<RoomStore::Glance>> ReadGlance(const std::string& code, const Seen& seen,
+                                                     const QuietQuestion& question);
+  Async<std::optional<RoomStore::Glance>> ReadWhole(const std::string& code, const Seen& seen,
+                                                    const QuietQuestion& question, uint64_t now, std::string listed);
+  struct FirstCross {
+    uint64_t version = 0;
+    uint64_t atMs = 0;
+  };
+  Async<void> Owe(const std::string& code, const Seen& seen, uint64_t now, uint64_t kept, uint64_t deadline,
+                  const std::optional<FirstCross>& cross);
   struct StampCall {
     std::vector<std::string> keys, args;
   };

@@ -934,6 +934,88 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
 }
 
+// Once the moment a member could cross has passed, and after every commit, a
+// Sync is answered from a second plain read of every member's time instead
+// of the script: it must find what the script would, leave the next moment
+// with the stamps, and that moment must not land once a commit came between.
+TEST_P(RoomStoreTest, PlainReadsAnswerAsTheScriptWouldAndACrossingLandsOnlyAtItsVersion) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store reads its rooms in place";
+  Client a = Create(), b = Join(a.code);
+  Send(RoomCommand::kSync, a);
+  const uint64_t bSeen = now;
+  now += 2000;
+  Send(RoomCommand::kSync, a);  // a stamped later than b
+  RedisStoreOptions o;
+  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
+  o.keyPrefix = prefix;
+  o.nowMs = [this] { return now; };
+  o.stampBatch = std::chrono::milliseconds(50);
+  RedisRoomStore batched(io.Executor(), o);
+  const ServiceSettings rules;
+  const auto ask = [&](const Client& m, uint64_t revision) {
+    return io.Run(
+        batched.LoadUnlessQuiet(m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
+                                {revision, rules.activeWindowMs, rules.expireMs}));
+  };
+  RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+  const std::string key = prefix + "room:" + a.code;
+  const auto field = [&](const std::string& name) -> std::optional<uint64_t> {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
+    if (r->type != REDIS_REPLY_STRING) return std::nullopt;
+    return std::stoull(std::string(r->str, r->len));
+  };
+  const auto scripts = [&] { return ScriptsRun(io, raw); };
+
+  // After a commit: the room as the script hands it over, the asking member seen now.
+  now += 500;
+  uint64_t before = scripts();
+  RoomStore::Glance g = ask(a, a.revision - 1);
+  ASSERT_FALSE(g.quiet);
+  ASSERT_TRUE(g.loaded.found);
+  EXPECT_EQ(g.loaded.version, *field("v"));
+  EXPECT_EQ(g.loaded.record.revision, a.revision);
+  ASSERT_EQ(g.loaded.record.members.size(), 2u);
+  for (const StoredMember& m : g.loaded.record.members) {
+    EXPECT_EQ(m.lastSeenMs, m.id == a.self ? now : bSeen) << m.id;
+  }
+  EXPECT_EQ(scripts(), before) << "a full load ran the script";
+
+  // The moment passed (or a commit dropped it): the members' times tell, and
+  // the next moment, b's window from its stored time, waits for the batch.
+  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "q"})));
+  before = scripts();
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+  EXPECT_EQ(scripts(), before) << "the question ran the script";
+  EXPECT_FALSE(field("q")) << "the moment was written before its batch was due";
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+  EXPECT_EQ(field("q"), bSeen + rules.activeWindowMs + 1);
+
+  // A moment found at one version, carried after a commit, is not the new version's.
+  io.Run(raw.Send(RedisPipeline::Format({"HDEL", key, "q"})));
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+  MemberState renamed;
+  renamed.playerName = "a2";
+  Send(RoomCommand::kSync, a, renamed);
+  ASSERT_FALSE(field("q"));
+  Client c = Create();  // the batch rides on a read of another room
+  Send(RoomCommand::kSync, c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  before = scripts();
+  EXPECT_TRUE(ask(c, c.revision).quiet);
+  EXPECT_EQ(scripts(), before + 1) << "the batch did not go";
+  EXPECT_FALSE(field("q")) << "a moment of the version before the commit landed";
+
+  // Silent b crosses the window at the moment found: the answer is no longer quiet.
+  now = bSeen + rules.activeWindowMs;
+  EXPECT_TRUE(ask(a, a.revision).quiet);
+  now += 1;
+  g = ask(a, a.revision);
+  EXPECT_FALSE(g.quiet) << "b crossed the active window unseen";
+  EXPECT_TRUE(g.loaded.found);
+}
+
 // On Redis's own clock, a quiet Sync soon after a reply that carried Redis's
 // time goes by that time moved on, rather than ask for it again: its stamp
 // must still land at Redis's time, neither before that reply nor ahead of

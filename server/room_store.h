@@ -159,7 +159,9 @@ class RoomStore {
   virtual Async<std::optional<std::vector<EncodedState>>> Commit(const std::string& code, uint64_t version,
                                                                  const Change& change, uint64_t nowMs,
                                                                  const std::vector<WantedState>& wanted) = 0;
-  // The states of `wanted` if the room is still at `version`.
+  // The states of `wanted` if the room is still at `version`. A store that
+  // holds copies of the very states the digests name may hand those over
+  // without asking whether the room moved on since it was loaded.
   virtual Async<std::optional<std::vector<EncodedState>>> ReadStates(const std::string& code, uint64_t version,
                                                                      const std::vector<WantedState>& wanted) = 0;
   // A new room under a code no live room holds, unless `maxRooms` rooms live.

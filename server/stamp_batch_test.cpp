@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, size_t>> Rooms(const StampBatch::Taken& t) {
   while (at < t.args.size()) {
     const size_t n = std::stoul(t.args[at + 1]);
     rooms.emplace_back(t.args[at], n);
-    at += 2 + 3 * n;
+    at += 4 + 3 * n;  // code, count, the stamps, the crossing's version and moment
   }
   return rooms;
 }
@@ -59,7 +59,7 @@ TEST_P(StampBatchBound, TakesWholeRoomsFirstStampedFirstUpToTheBound) {
         EXPECT_TRUE(taken[room].insert(t->args[at + 2 + 3 * i]).second) << "a stamp went twice";
         EXPECT_EQ(t->args[at + 3 + 3 * i], "secret-" + t->args[at + 2 + 3 * i]);
       }
-      at += 2 + 3 * n;
+      at += 4 + 3 * n;
     }
   }
   EXPECT_FALSE(batch.TakeIfDue(milliseconds(0), c.most)) << "stamps left after every call";
@@ -85,6 +85,26 @@ TEST(StampBatchTest, ABatchStartedAfterTheLastWasTakenWaitsForItsWindow) {
   ASSERT_TRUE(batch.TakeIfDue(hours(1), 1)) << "the rest of a due batch waited";
   batch.Add("r2", "m0", "s", 2);
   EXPECT_FALSE(batch.TakeIfDue(hours(1), 1)) << "a new batch was due before its window";
+}
+
+// A crossing rides with its room's stamps; of two, the later version's, or
+// the later moment of one version, is the one written. A room with only its
+// crossing still costs a read, so it counts against the bound.
+TEST(StampBatchTest, ACrossingGoesWithItsRoomAndTheLaterVersionWins) {
+  StampBatch batch;
+  batch.Add("r1", "m0", "s", 1);
+  batch.AddFirstCross("r1", 7, 500);
+  batch.AddFirstCross("r1", 6, 900);
+  batch.AddFirstCross("r2", 3, 400);
+  batch.AddFirstCross("r2", 3, 450);
+  batch.AddFirstCross("r2", 3, 420);
+  std::optional<StampBatch::Taken> t = batch.TakeIfDue(milliseconds(0), 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->args, (std::vector<std::string>{"r1", "1", "m0", "s", "1", "7", "500"}));
+  t = batch.TakeIfDue(hours(1), 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->args, (std::vector<std::string>{"r2", "0", "3", "450"}));
+  EXPECT_FALSE(batch.TakeIfDue(milliseconds(0), 1));
 }
 
 }  // namespace
