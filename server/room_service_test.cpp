@@ -127,6 +127,29 @@ class RoomStoreTest : public ::testing::TestWithParam<StoreMaker> {
     s.localMs = [this] { return now; };
     return s;
   }
+  // A Redis store on the fixture's rooms and clock that leaves quiet Syncs' stamps for a batch.
+  RedisStoreOptions BatchedOptions() {
+    RedisStoreOptions o;
+    o.endpoint = *ParseRedisUrl(SharedRedis().Url());
+    o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
+    o.keyPrefix = prefix;
+    o.nowMs = [this] { return now; };
+    o.stampBatch = std::chrono::milliseconds(50);
+    return o;
+  }
+  // The quiet question of a Sync by `m` from `revision`, under the default rules.
+  RoomStore::Glance AskQuiet(RoomStore& via, const Client& m, uint64_t revision) {
+    const ServiceSettings rules;
+    return io.Run(via.LoadUnlessQuiet(m.code,
+                                      {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
+                                      {revision, rules.activeWindowMs, rules.expireMs}));
+  }
+  // A number field of the room `code` as Redis holds it; none when absent.
+  std::optional<uint64_t> StoredField(RedisPipeline& raw, const std::string& code, const std::string& name) {
+    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", prefix + "room:" + code, name})));
+    if (r->type != REDIS_REPLY_STRING) return std::nullopt;
+    return std::stoull(std::string(r->str, r->len));
+  }
   size_t Rooms() { return io.Run(store->Counts()).rooms; }
   size_t Members() { return io.Run(store->Counts()).members; }
 
@@ -860,27 +883,13 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store stamps in place";
   Client a = Create(), b = Join(a.code), c = Join(a.code);
   for (Client* m : {&a, &b, &c, &a}) Send(RoomCommand::kSync, *m);
-  RedisStoreOptions o;
-  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
-  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
-  o.keyPrefix = prefix;
-  o.nowMs = [this] { return now; };
-  o.stampBatch = std::chrono::milliseconds(50);
+  RedisStoreOptions o = BatchedOptions();
   o.stampsPerCall = 1000;
   RedisRoomStore batched(io.Executor(), o);
   const ServiceSettings rules;
-  const auto ask = [&](const Client& m) {
-    return io.Run(
-        batched.LoadUnlessQuiet(m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
-                                {m.revision, rules.activeWindowMs, rules.expireMs}));
-  };
+  const auto ask = [&](const Client& m) { return AskQuiet(batched, m, m.revision); };
   RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
-  const std::string key = prefix + "room:" + a.code;
-  const auto field = [&](const std::string& name) -> std::optional<uint64_t> {
-    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
-    if (r->type != REDIS_REPLY_STRING) return std::nullopt;
-    return std::stoull(std::string(r->str, r->len));
-  };
+  const auto field = [&](const std::string& name) { return StoredField(raw, a.code, name); };
   const auto scripts = [&] { return ScriptsRun(io, raw); };
   now += kSeenResolutionMs;
   const uint64_t due = now, before = scripts();
@@ -945,26 +954,12 @@ TEST_P(RoomStoreTest, PlainReadsAnswerAsTheScriptWouldAndACrossingLandsOnlyAtIts
   const uint64_t bSeen = now;
   now += 2000;
   Send(RoomCommand::kSync, a);  // a stamped later than b
-  RedisStoreOptions o;
-  o.endpoint = *ParseRedisUrl(SharedRedis().Url());
-  o.lifetimeMs = RoomLifetimeMs(ServiceSettings{});
-  o.keyPrefix = prefix;
-  o.nowMs = [this] { return now; };
-  o.stampBatch = std::chrono::milliseconds(50);
-  RedisRoomStore batched(io.Executor(), o);
+  RedisRoomStore batched(io.Executor(), BatchedOptions());
   const ServiceSettings rules;
-  const auto ask = [&](const Client& m, uint64_t revision) {
-    return io.Run(
-        batched.LoadUnlessQuiet(m.code, {std::string_view(m.self), std::string_view(m.token).substr(m.self.size() + 1)},
-                                {revision, rules.activeWindowMs, rules.expireMs}));
-  };
+  const auto ask = [&](const Client& m, uint64_t revision) { return AskQuiet(batched, m, revision); };
   RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
   const std::string key = prefix + "room:" + a.code;
-  const auto field = [&](const std::string& name) -> std::optional<uint64_t> {
-    const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"HGET", key, name})));
-    if (r->type != REDIS_REPLY_STRING) return std::nullopt;
-    return std::stoull(std::string(r->str, r->len));
-  };
+  const auto field = [&](const std::string& name) { return StoredField(raw, a.code, name); };
   const auto scripts = [&] { return ScriptsRun(io, raw); };
 
   // After a commit: the room as the script hands it over, the asking member seen now.
