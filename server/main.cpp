@@ -59,8 +59,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   tovra::server::RedisStoreOptions o;
   o.endpoint = *config.redis;
-  o.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings);
   o.stampResolutionMs = tovra::server::kSeenResolutionMs;
+  // Each renewal writes the deadline, the key's TTL and the room's place
+  // among the live rooms; once a second per room, most stamp calls carried
+  // one for every room they stamped. A room then lives 30-35 s after its
+  // last Sync instead of 30-31, which the rules do not see (they expire
+  // members by their own times) and the room count shows for as long.
+  o.renewResolutionMs = 5000;
+  o.lifetimeMs = config.settings.expireMs + o.renewResolutionMs;
   // A tenth of the resolution: a stamp lands well within it, and at a few
   // hundred Syncs a second each call still carries dozens.
   o.stampBatch = std::chrono::milliseconds(100);

@@ -31,14 +31,14 @@ constexpr char kClockLua[] =
     "end\n";
 
 // KEYS: room, live rooms. ARGV: now, code, ttl, member id, secret, stamp
-// resolution, and for the quiet question the client's revision ('' for
-// none), the active window and the expiry in ms.
+// resolution, renewal resolution, and for the quiet question the client's
+// revision ('' for none), the active window and the expiry in ms.
 // -> {now} (no room), {now, 'quiet', revision, member count, the asking
 //    member's stored last-seen time}, or
 //    {now, version, record, (member id, last seen)...}
 // The asking member, when it holds its secret, is seen now: its stored time
 // is written again only once it is a resolution behind, and the room's
-// deadline only once it would move by as much.
+// deadline only once it would move by the renewal resolution.
 // Quiet means what the rules would find: the revision 'r' is the client's,
 // and no member crosses the active window or the expiry (each member's flag
 // is its character in 'a', in the order of 'i'). 'w' is the version that
@@ -64,15 +64,15 @@ constexpr char kLoadLua[] =
     "    kept = now\n"
     "  end\n"
     "  local d = now + tonumber(ARGV[3])\n"
-    "  if d - tonumber(r[2]) >= res then\n"
+    "  if d - tonumber(r[2]) >= tonumber(ARGV[7]) then\n"
     "    local ds = string.format('%.0f', d)\n"
     "    redis.call('HSET', KEYS[1], 'd', ds)\n"
     "    redis.call('PEXPIRE', KEYS[1], ARGV[3])\n"
     "    redis.call('ZADD', KEYS[2], ds, ARGV[2])\n"
     "  end\n"
     "end\n"
-    "local asked = stamped and (ARGV[7] or '') ~= '' and r[5] and r[6] and r[9] and tonumber(r[9]) == tonumber(r[1]) "
-    "and tonumber(r[5]) == tonumber(ARGV[7])\n"
+    "local asked = stamped and (ARGV[8] or '') ~= '' and r[5] and r[6] and r[9] and tonumber(r[9]) == tonumber(r[1]) "
+    "and tonumber(r[5]) == tonumber(ARGV[8])\n"
     "if asked and r[7] and now < tonumber(r[7]) and not string.find(r[6], '0', 1, true) then\n"
     "  return {now, 'quiet', tonumber(r[5]), #r[6], kept}\n"
     "end\n"
@@ -85,7 +85,7 @@ constexpr char kLoadLua[] =
     "  end\n"
     "end\n"
     "if asked and #r[6] == #ids then\n"
-    "  local window, expire, first = tonumber(ARGV[8]), tonumber(ARGV[9]), math.huge\n"
+    "  local window, expire, first = tonumber(ARGV[9]), tonumber(ARGV[10]), math.huge\n"
     "  for j = 1, #ids do\n"
     "    local t = tonumber(seen[j])\n"
     "    local silent = t and math.max(0, now - t)\n"
@@ -109,7 +109,7 @@ constexpr char kLoadLua[] =
     "end\n"
     "return out\n";
 
-// KEYS: live rooms, then the rooms. ARGV: now, ttl, stamp resolution, then
+// KEYS: live rooms, then the rooms. ARGV: now, ttl, renewal resolution, then
 // per room its code, the count of its stamps, for each the member id, its
 // secret and the time it was seen, then the version a first crossing was
 // found at (0 for none) and that crossing.
@@ -697,7 +697,7 @@ RedisRoomStore::StampCall RedisRoomStore::StampScript(const StampBatch::Taken& o
   StampCall call;
   call.keys.push_back(options_.keyPrefix + "rooms");
   for (const std::string& code : owed.codes) call.keys.push_back(RoomKey(code));
-  call.args = {Override(options_.nowMs), Decimal(options_.lifetimeMs), Decimal(options_.stampResolutionMs)};
+  call.args = {Override(options_.nowMs), Decimal(options_.lifetimeMs), Decimal(options_.renewResolutionMs)};
   call.args.insert(call.args.end(), owed.args.begin(), owed.args.end());
   return call;
 }
@@ -852,13 +852,12 @@ Async<std::optional<RoomStore::Glance>> RedisRoomStore::ReadWhole(const std::str
 
 // What the script would have written for this Sync, left with the batch: the
 // member's stamp once it is a resolution behind or the room's lifetime would
-// move by as much, and a crossing found. Without a batch, written before the
+// move by the renewal resolution, and a crossing found. Without a batch, written before the
 // answer, its own among them, in calls of the bounded size.
 Async<void> RedisRoomStore::Owe(const std::string& code, const Seen& seen, uint64_t now, uint64_t kept,
                                 uint64_t deadline, const std::optional<FirstCross>& cross) {
-  const uint64_t resolution = options_.stampResolutionMs;
   bool owes = false;
-  if (now >= kept + resolution || now + options_.lifetimeMs >= deadline + resolution) {
+  if (now >= kept + options_.stampResolutionMs || now + options_.lifetimeMs >= deadline + options_.renewResolutionMs) {
     stamps_.Add(code, seen.memberId, seen.secret, now);
     owes = true;
   }
@@ -876,9 +875,10 @@ Async<void> RedisRoomStore::Owe(const std::string& code, const Seen& seen, uint6
 Async<RoomStore::Glance> RedisRoomStore::LoadAndAsk(const std::string& code, const Seen& seen,
                                                     const QuietQuestion* question) {
   std::vector<std::string> keys{RoomKey(code), options_.keyPrefix + "rooms"};
-  std::vector<std::string> args{Override(options_.nowMs),     code,
-                                Decimal(options_.lifetimeMs), std::string(seen.memberId),
-                                std::string(seen.secret),     Decimal(options_.stampResolutionMs)};
+  std::vector<std::string> args{Override(options_.nowMs),           code,
+                                Decimal(options_.lifetimeMs),       std::string(seen.memberId),
+                                std::string(seen.secret),           Decimal(options_.stampResolutionMs),
+                                Decimal(options_.renewResolutionMs)};
   if (question) {
     args.push_back(Decimal(question->revision));
     args.push_back(Decimal(question->activeWindowMs));

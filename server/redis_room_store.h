@@ -83,6 +83,11 @@ struct RedisStoreOptions {
   // resolution, and a room's lifetime exceeds the rules' expiry by it, so
   // nothing they decide moves; most Syncs then write nothing at all.
   uint64_t stampResolutionMs = 1000;
+  // A room's deadline (its key's TTL and its entry among the live rooms) is
+  // written again only once it would move by this much, so that a room is
+  // not renewed on every member's stamp. `lifetimeMs` must exceed the rules'
+  // expiry by it: a room then outlives its last Sync by the expiry at least.
+  uint64_t renewResolutionMs = 1000;
   // A quiet Sync that is due a stamp leaves it in the instance for at most
   // this long, until a later quiet read carries every pending one to Redis in
   // one script call; 0 writes it before the Sync is answered. An instance

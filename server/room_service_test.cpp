@@ -943,6 +943,75 @@ TEST_P(RoomStoreTest, StampsLeftForLaterLandTogetherWithoutGhostsOrGoingBack) {
   EXPECT_EQ(field("d"), now + RoomLifetimeMs(rules)) << "the room was not renewed";
 }
 
+// A room's deadline is written again only once it would move by the renewal
+// resolution, however the member's stamp goes to Redis: the stamp lands every
+// stamp resolution, the deadline and the room's place among the live rooms
+// only every renewal, and a Sync due nothing writes nothing.
+TEST_P(RoomStoreTest, ARoomIsRenewedOnlyOnceItsDeadlineWouldMoveByTheRenewalResolution) {
+  if (!GetParam().sharedAcrossProcesses) GTEST_SKIP() << "the memory store renews its rooms in place";
+  const ServiceSettings rules;
+  struct Path {
+    const char* name;
+    std::chrono::milliseconds batch;
+    bool script;  // the load script stamps, not the instance
+  };
+  const Path paths[] = {{"written before the answer", std::chrono::milliseconds(0), false},
+                        {"left for a batch", std::chrono::milliseconds(50), false},
+                        {"by the load script", std::chrono::milliseconds(0), true}};
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    Client a = Create();
+    Send(RoomCommand::kSync, a);
+    RedisStoreOptions o = BatchedOptions();
+    o.stampBatch = path.batch;
+    o.renewResolutionMs = 5000;
+    o.lifetimeMs = rules.expireMs + o.renewResolutionMs;
+    RedisRoomStore renewing(io.Executor(), o);
+    RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
+    const auto field = [&](const std::string& name) { return StoredField(raw, a.code, name); };
+    const auto listed = [&] {
+      const RedisReply r = io.Run(raw.Send(RedisPipeline::Format({"ZSCORE", prefix + "rooms", a.code})));
+      return r->type == REDIS_REPLY_STRING ? std::stoull(std::string(r->str, r->len)) : 0;
+    };
+    const auto sync = [&] {
+      if (path.script) {
+        const std::string_view secret = std::string_view(a.token).substr(a.self.size() + 1);
+        EXPECT_TRUE(io.Run(renewing.Load(a.code, {std::string_view(a.self), secret})).found);
+        return;
+      }
+      EXPECT_TRUE(AskQuiet(renewing, a, a.revision).quiet);
+      if (path.batch.count() == 0) return;
+      std::this_thread::sleep_for(path.batch + std::chrono::milliseconds(10));
+      AskQuiet(renewing, a, a.revision);  // carries the batch
+    };
+
+    now += kSeenResolutionMs;  // the fixture's commit gave the room the rules' shorter lifetime
+    sync();
+    const uint64_t renewed = now + o.lifetimeMs;
+    ASSERT_EQ(field("d"), renewed);
+    ASSERT_EQ(listed(), renewed);
+
+    now += 2000;
+    sync();
+    EXPECT_EQ(field("t:" + a.self), now) << "the member's stamp waited for the room's renewal";
+    EXPECT_EQ(field("d"), renewed) << "renewed before its deadline would move by the renewal resolution";
+    EXPECT_EQ(listed(), renewed);
+
+    if (!path.script && path.batch.count() == 0) {
+      now += 500;  // the stamp is not due, and the deadline would move by less than the renewal
+      const uint64_t before = ScriptsRun(io, raw);
+      sync();
+      EXPECT_EQ(ScriptsRun(io, raw), before) << "a Sync due nothing wrote";
+      now += 2500;
+    } else {
+      now += 3000;
+    }
+    sync();
+    EXPECT_EQ(field("d"), now + o.lifetimeMs) << "not renewed once its deadline would move by the renewal resolution";
+    EXPECT_EQ(listed(), now + o.lifetimeMs);
+  }
+}
+
 // Once the moment a member could cross has passed, and after every commit, a
 // Sync is answered from a second plain read of every member's time instead
 // of the script: it must find what the script would, leave the next moment
