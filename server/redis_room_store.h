@@ -78,10 +78,9 @@ class StampBatch {
 struct RedisStoreOptions {
   RedisEndpoint endpoint;
   uint64_t lifetimeMs = 31000;  // a room's key lives this long after its last commit
-  // A Sync writes its member's last-seen time and the room's deadline only
-  // once they are this far behind. The rules read last-seen times to this
-  // resolution, and a room's lifetime exceeds the rules' expiry by it, so
-  // nothing they decide moves; most Syncs then write nothing at all.
+  // A Sync writes its member's last-seen time only once it is this far
+  // behind. The rules read last-seen times to this resolution, so nothing
+  // they decide moves; most Syncs then write nothing at all.
   uint64_t stampResolutionMs = 1000;
   // A room's deadline (its key's TTL and its entry among the live rooms) is
   // written again only once it would move by this much, so that a room is
