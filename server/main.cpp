@@ -66,7 +66,7 @@ tovra::server::RedisStoreOptions RedisOptionsFor(const ServerConfig& config) {
   // last Sync instead of 30-31, which the rules do not see (they expire
   // members by their own times) and the room count shows for as long.
   o.renewResolutionMs = 5000;
-  o.lifetimeMs = config.settings.expireMs + o.renewResolutionMs;
+  o.lifetimeMs = tovra::server::RoomLifetimeMs(config.settings, o.renewResolutionMs);
   // A tenth of the resolution: a stamp lands well within it, and at a few
   // hundred Syncs a second each call still carries dozens.
   o.stampBatch = std::chrono::milliseconds(100);

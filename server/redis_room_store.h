@@ -85,7 +85,8 @@ struct RedisStoreOptions {
   // A room's deadline (its key's TTL and its entry among the live rooms) is
   // written again only once it would move by this much, so that a room is
   // not renewed on every member's stamp. `lifetimeMs` must exceed the rules'
-  // expiry by it: a room then outlives its last Sync by the expiry at least.
+  // expiry by it (RoomLifetimeMs): a room then outlives its last Sync by the
+  // expiry at least.
   uint64_t renewResolutionMs = 1000;
   // A quiet Sync that is due a stamp leaves it in the instance for at most
   // this long, until a later quiet read carries every pending one to Redis in

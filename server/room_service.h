@@ -60,9 +60,11 @@ struct ServiceSettings {
   std::function<uint64_t()> localMs;
 };
 
-// How long a store keeps a room after its last commit.
-inline uint64_t RoomLifetimeMs(const ServiceSettings& s) {
-  return s.expireMs + kSeenResolutionMs;
+// How long a store keeps a room after its last commit: the expiry, and the
+// resolution at which the store renews the room, so that a room always
+// outlives its last Sync by the expiry.
+inline uint64_t RoomLifetimeMs(const ServiceSettings& s, uint64_t renewResolutionMs = kSeenResolutionMs) {
+  return s.expireMs + renewResolutionMs;
 }
 
 // What one request did, for the log line and the metrics.

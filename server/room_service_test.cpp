@@ -965,7 +965,7 @@ TEST_P(RoomStoreTest, ARoomIsRenewedOnlyOnceItsDeadlineWouldMoveByTheRenewalReso
     RedisStoreOptions o = BatchedOptions();
     o.stampBatch = path.batch;
     o.renewResolutionMs = 5000;
-    o.lifetimeMs = rules.expireMs + o.renewResolutionMs;
+    o.lifetimeMs = RoomLifetimeMs(rules, o.renewResolutionMs);
     RedisRoomStore renewing(io.Executor(), o);
     RedisPipeline raw(io.Executor(), {"127.0.0.1", SharedRedis().Port()});
     const auto field = [&](const std::string& name) { return StoredField(raw, a.code, name); };
