@@ -20,6 +20,10 @@
 //     trace=1: a line a second on stderr, from the start (joins included):
 //     exchanges answered, failed and shed, full lists, inactive rows, the
 //     slowest exchange and how late this generator's own loop ran.
+//     sync_ms: each member's pause between an answer and its next Sync
+//     (750, as the client). Changes come per member and minute whatever it
+//     is, so a longer pause sends fewer quiet Syncs for the same full lists:
+//     how a server fares when its line makes every member's turn longer.
 // Prints one line of key=value figures per level; a level passes with p99 at
 // most 50 ms, no failed exchange, and its exchanges started on time
 // (start_late_p99_ms, how long after its due time each began, at most 50 ms
@@ -68,7 +72,6 @@ using Clock = std::chrono::steady_clock;
 using ErrorCode = boost::system::error_code;
 using namespace tovra;
 
-constexpr auto kSyncPeriod = std::chrono::milliseconds(750);
 constexpr auto kFailurePause = std::chrono::milliseconds(1500);
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(5000);
 constexpr int kSourceAddresses = 4096;  // 127.1.0.1 on: 127.0.0.1 stays the server's
@@ -83,6 +86,8 @@ struct Settings {
   std::vector<uint16_t> ports;
   std::vector<int> levels;
   double joinRate = 250, warmS = 3, measureS = 8, changeS = 120, actS = 240, stopOnFail = 1, trace = 0;
+  // A member's pause between an answer and its next Sync, as the client keeps it.
+  double syncMs = 750;
   int candidates = 8;
   unsigned seed = 1;
   std::vector<std::pair<std::string, int>> watched;  // processes whose CPU is reported beside ours
@@ -346,6 +351,8 @@ class Load {
     });
   }
 
+  Clock::duration SyncPeriod() const { return Seconds(s_.syncMs / 1000); }
+
   static Clock::duration Seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   }
@@ -411,7 +418,7 @@ class Load {
 
   void Sync(Member& m) {
     std::uniform_real_distribution<double> u(0, 1);
-    const double period = std::chrono::duration<double>(kSyncPeriod).count();
+    const double period = s_.syncMs / 1000;
     if (u(rng_) < period / s_.changeS) {
       m.focusSlot = static_cast<int32_t>(rng_() % 8);
       ++m.heroId;
@@ -613,7 +620,7 @@ class Load {
         m.inRoom = false;
         return Later(m, kFailurePause, [this, &m] { Enter(m); });
       }
-      return Later(m, kSyncPeriod, [this, &m] { Sync(m); });
+      return Later(m, SyncPeriod(), [this, &m] { Sync(m); });
     }
     if (counted) ++stats_.ok;
     ++tick_.ok;
@@ -640,7 +647,7 @@ class Load {
         ++stats_.steadyCount;
       }
     }
-    Later(m, kSyncPeriod, [this, &m] { Sync(m); });
+    Later(m, SyncPeriod(), [this, &m] { Sync(m); });
   }
 
   void KeepQuietBody(std::string_view body) {
@@ -776,7 +783,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: room_load PORT[,PORT...] LEVELS [join_rate= warm_s= measure_s= candidates= change_s= act_s= "
-                 "stop_on_fail= seed= cpu= quiet_body= trace=]\n");
+                 "stop_on_fail= seed= cpu= quiet_body= trace= sync_ms=]\n");
     return 2;
   }
   Settings s;
@@ -804,7 +811,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, double*> doubles = {{"join_rate", &s.joinRate}, {"warm_s", &s.warmS},
                                                   {"measure_s", &s.measureS}, {"change_s", &s.changeS},
                                                   {"act_s", &s.actS},         {"stop_on_fail", &s.stopOnFail},
-                                                  {"trace", &s.trace}};
+                                                  {"trace", &s.trace},        {"sync_ms", &s.syncMs}};
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
