@@ -620,19 +620,29 @@ Async<uint64_t> RedisRoomStore::NowMs() {
 }
 
 namespace {
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+// Finer than Redis's milliseconds: two readings of a millisecond clock can
+// differ by a whole millisecond when almost none has passed, and that would
+// put a time moved on from Redis's ahead of Redis.
+int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 }  // namespace
 
 // How far Redis's clock is ahead of this instance's steady clock, from a
 // reply that carried Redis's time: that time was read before the reply
-// arrived, so the figure can only be low, never high.
+// arrived, and Redis's milliseconds are cut, not rounded, so the figure can
+// only be low, never high.
 void RedisRoomStore::LearnClock(uint64_t redisMs) {
-  const int64_t steady = SteadyMs();
-  redisAheadMs_.store(static_cast<int64_t>(redisMs) - steady, std::memory_order_relaxed);
-  clockLearnedMs_.store(steady, std::memory_order_relaxed);
+  const int64_t steady = SteadyUs();
+  redisAheadUs_.store(static_cast<int64_t>(redisMs) * 1000 - steady, std::memory_order_relaxed);
+  clockLearnedUs_.store(steady, std::memory_order_relaxed);
+}
+
+// Redis's time now in milliseconds, cut like its own, on this instance's
+// steady clock.
+int64_t RedisRoomStore::MovedOnRedisMs() const {
+  return std::max<int64_t>(SteadyUs() + redisAheadUs_.load(std::memory_order_relaxed), 0) / 1000;
 }
 
 // Redis's time now, from the last reply that carried it if that came within
@@ -641,10 +651,10 @@ void RedisRoomStore::LearnClock(uint64_t redisMs) {
 // and a stamp heard while busy has a time to go by. Before the first reply
 // there is none.
 std::optional<uint64_t> RedisRoomStore::RecentRedisMs(int64_t withinMs) const {
-  const int64_t ahead = redisAheadMs_.load(std::memory_order_relaxed);
-  const int64_t steady = SteadyMs();
-  if (ahead == 0 || steady - clockLearnedMs_.load(std::memory_order_relaxed) > withinMs) return std::nullopt;
-  return static_cast<uint64_t>(std::max<int64_t>(steady + ahead, 0));
+  if (redisAheadUs_.load(std::memory_order_relaxed) == 0) return std::nullopt;
+  const int64_t sinceUs = SteadyUs() - clockLearnedUs_.load(std::memory_order_relaxed);
+  if (withinMs < std::numeric_limits<int64_t>::max() / 1000 && sinceUs > withinMs * 1000) return std::nullopt;
+  return static_cast<uint64_t>(MovedOnRedisMs());
 }
 
 // The instance gives up on a command `timeout` after sending it, so a write
@@ -658,8 +668,7 @@ std::optional<uint64_t> RedisRoomStore::RecentRedisMs(int64_t withinMs) const {
 // Redis's, so it has no deadline.
 std::string RedisRoomStore::WriteDeadline(uint64_t readMs) const {
   if (options_.nowMs) return std::string();
-  const int64_t sentMs = SteadyMs() + redisAheadMs_.load(std::memory_order_relaxed);
-  return Decimal(std::max<uint64_t>(readMs, static_cast<uint64_t>(std::max<int64_t>(sentMs, 0))) +
+  return Decimal(std::max<uint64_t>(readMs, static_cast<uint64_t>(MovedOnRedisMs())) +
                  static_cast<uint64_t>(options_.timeout.count()) / 2);
 }
 

@@ -163,6 +163,7 @@ class RedisRoomStore : public RoomStore {
   std::string WriteDeadline(uint64_t readMs) const;
   void LearnClock(uint64_t redisMs);
   std::optional<uint64_t> RecentRedisMs(int64_t withinMs) const;
+  int64_t MovedOnRedisMs() const;
   // The load script, with the quiet question when one is given.
   Async<RoomStore::Glance> LoadAndAsk(const std::string& code, const Seen& seen, const QuietQuestion* question);
   // The load script's answer from plain reads, or none when only the script can tell.
@@ -184,8 +185,8 @@ class RedisRoomStore : public RoomStore {
 
   RedisStoreOptions options_;
   StampBatch stamps_;
-  std::atomic<int64_t> redisAheadMs_{0};    // 0: not known yet
-  std::atomic<int64_t> clockLearnedMs_{0};  // when it was last learned, on the steady clock
+  std::atomic<int64_t> redisAheadUs_{0};    // 0: not known yet
+  std::atomic<int64_t> clockLearnedUs_{0};  // when it was last learned, on the steady clock
   std::unique_ptr<Pool> pool_;
   StateCache cache_;
 };
