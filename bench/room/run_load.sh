@@ -272,7 +272,7 @@ for config in $CONFIGS; do
         c, (n == top ? "at least " : ""), n, (n == top ? "at most " : ""), (n > 0 ? c / n : 0) }'
   fi
   if [ "$OVERLOAD" = 1 ] && [ "$capacity" -gt 0 ]; then
-    held=0
+    held=0 unoffered=0
     # Past capacity nearly every member's exchange waits in the server's line,
     # each on a descriptor of the generator's: enough processes that twice
     # the members fit their limits, with room for the rest.
@@ -296,12 +296,17 @@ for config in $CONFIGS; do
         behind = (late > 50 ? sprintf(", the generator behind (its exchanges started %.0f ms late, p99: less than twice was sent)", late) : "")
         # Nor did the server see what the generator had no descriptor for.
         if (unsent > 0) behind = behind sprintf(", %d exchanges unsent (the generator out of descriptors)", unsent)
+        # A server that failed under less than twice failed; one that coped
+        # with less than twice has not shown that it holds at twice.
+        verdict = (!ok ? "collapsed" : (behind != "" ? "not offered twice" : "held"))
         printf "%s at 2x (run %d of %d): goodput %.0f/s = %.0f%% of capacity (goal >= 80%%), %d errors%s (goal 0), %d answered busy, full lists %.1f%%, steady answer %d bytes, inactive rows seen %d%s: %s\n",
-          n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, behind, (ok ? "held" : "collapsed") }')"
+          n, run, runs, o, (c > 0 ? 100 * o / c : 0), e, (k != "" ? " (" k ")" : ""), b, 100 * f, s, i, behind, verdict }')"
       echo "$verdict"
       [[ "$verdict" == *": held" ]] && held=$((held + 1))
+      [[ "$verdict" == *": not offered twice" ]] && unoffered=$((unoffered + 1))
     done
-    echo "$config at 2x: held in $held of $OVERLOAD_RUNS runs (goal: every run)"
+    echo "$config at 2x: held in $held of $OVERLOAD_RUNS runs (goal: every run)$( ((unoffered > 0)) &&
+      echo "; in $unoffered the generator could not send twice, which shows nothing either way")"
   fi
 done
 # What Redis spends on one quiet Sync, the answer to almost every request:
