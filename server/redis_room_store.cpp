@@ -652,8 +652,7 @@ int64_t RedisRoomStore::MovedOnRedisMs() const {
 // there is none.
 std::optional<uint64_t> RedisRoomStore::RecentRedisMs(int64_t withinMs) const {
   if (redisAheadUs_.load(std::memory_order_relaxed) == 0) return std::nullopt;
-  const int64_t sinceUs = SteadyUs() - clockLearnedUs_.load(std::memory_order_relaxed);
-  if (withinMs < std::numeric_limits<int64_t>::max() / 1000 && sinceUs > withinMs * 1000) return std::nullopt;
+  if ((SteadyUs() - clockLearnedUs_.load(std::memory_order_relaxed)) / 1000 > withinMs) return std::nullopt;
   return static_cast<uint64_t>(MovedOnRedisMs());
 }
 
