@@ -190,7 +190,16 @@ drag_panel() {
 }
 _panel_moved_from() { [ "$(panel_xy)" != "$1" ]; }
 # The cell's rectangle on a W x H client: W H INDEX [GRID] -> l,t,r,b
-cell() { probe cell "$@" | tr ' ' ','; }
+# It needs no window, only a Wine process; once such a process printed
+# nothing, so a failure says so on stderr instead of leaving an empty
+# rectangle to be read as 0,0,0,0.
+cell() {
+  local out rc
+  out="$(probe cell "$@")"
+  rc=$?
+  [ -n "$out" ] || echo "cell $*: panel_probe.exe exited $rc and printed nothing" >&2
+  tr ' ' ',' <<<"$out"
+}
 # W H GRID SLOT... -> SLOT=l,t,r,b ... (GRID "" for the default)
 cells_arg() {
   local w="$1" h="$2" grid="$3"
