@@ -33,6 +33,7 @@ cd "$(dirname "$0")/../.."
 if [ "${SMOKE:-0}" = 1 ]; then
   LEVELS="${LEVELS:-40}" WARM="${WARM:-1}" MEASURE="${MEASURE:-2}" CONFIGS="${CONFIGS:-memory redis1 redis2 redis2direct}"
   OVERLOAD=0 FIXED_S=1 QUIET_MEMBERS="${QUIET_MEMBERS:-40}"
+  JUDGE_ROUNDS="${JUDGE_ROUNDS:-1}" JUDGE_WARM="${JUDGE_WARM:-1}" JUDGE_MEASURE="${JUDGE_MEASURE:-2}"
 fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,7000,8000,9000,10000}"
 # Past the last level too, up to twice it, for every configuration and the
@@ -52,6 +53,12 @@ OVERLOAD="${OVERLOAD:-1}"
 # Runs at twice the capacity, each on a fresh configuration.
 OVERLOAD_RUNS="${OVERLOAD_RUNS:-5}"
 FIXED_S="${FIXED_S:-5}"
+# The judged CPU per request: each store configuration again at the judged
+# level, once per round, one after another (below).
+JUDGE_ROUNDS="${JUDGE_ROUNDS:-3}"
+JUDGE_JOIN_RATE="${JUDGE_JOIN_RATE:-1000}"
+JUDGE_WARM="${JUDGE_WARM:-6}"
+JUDGE_MEASURE="${JUDGE_MEASURE:-8}"
 PIN="${PIN:-1}"
 [ "$(nproc)" -ge 2 ] || PIN=0
 # No thread waits for Redis, so one per instance keeps its core busy.
@@ -380,7 +387,7 @@ for level in $common; do
     awk -v n="$config" -v m="$level" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" -v base="$memory_cpu" \
       -v judged="$([ "$level" = "$judged" ] && [ "$config" != redis2 ] && echo 1 || echo 0)" 'BEGIN {
       printf "  %s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
-      if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (judged ? " (goal <= 1.5x)" : "")
+      if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (judged ? " (judged below, in rounds)" : "")
       printf "\n" }'
   done
 done
@@ -400,4 +407,57 @@ if [[ " $CONFIGS " == *" redis2direct "* ]] && [ "$half" -gt 0 ]; then
       printf "  the split alone: one memory instance at %d members (each redis2direct instance'"'"'s share) costs %d us per request, %.2fx its cost at %d; redis2direct at %d against it: %.2fx\n",
         h, a, (w > 0 ? a / w : 0), j, j, (a > 0 ? s / a : 0) }'
   fi
+fi
+
+# The ramps above run one configuration after another, tens of minutes apart
+# in a full run, and a shared machine's speed drifts by a fifth or more in
+# that time: one run's ramps put two instances at 74 us a request at 7,000
+# members, where single runs of the same build there, hours later, cost
+# 53-62 while the memory store's stayed at 40.
+# So the judged ratio comes from rounds at the judged level, each running
+# every store configuration once, from a fresh start, minute after minute,
+# the order turning by one each round, and each round's ratio against that
+# round's memory store. The median round is the verdict.
+judged_configs=()
+for config in $CONFIGS; do [ "$config" = redis2 ] || judged_configs+=("$config"); done
+if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " == *" memory "* ]] &&
+  [ "${#judged_configs[@]}" -gt 1 ]; then
+  echo "server CPU per request at $judged members, in $JUDGE_ROUNDS round$( ((JUDGE_ROUNDS > 1)) && echo s) of every store configuration in turn (joins at $JUDGE_JOIN_RATE a second, then ${JUDGE_WARM} s, then ${JUDGE_MEASURE} s measured):"
+  declare -A ratios
+  n="${#judged_configs[@]}"
+  for round in $(seq 1 "$JUDGE_ROUNDS"); do
+    declare -A round_cpu=()
+    report=""
+    for k in $(seq 0 $((n - 1))); do
+      config="${judged_configs[$(((round - 1 + k) % n))]}"
+      start_config "$config"
+      line="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$judged" join_rate="$JUDGE_JOIN_RATE" \
+        warm_s="$JUDGE_WARM" measure_s="$JUDGE_MEASURE" stop_on_fail=0 cpu="${watch%,}" | grep '^level=' | tail -1 || true)"
+      stop_all
+      read -r total room redis _ <<<"$(request_cpu "$line")"
+      round_cpu[$config]="$total"
+      report+="$(awk -v n="$config" -v t="$total" -v r="$room" -v d="$redis" -v l="$(field "$line" level)" \
+        -v p="$(field "$line" p99_ms)" 'BEGIN {
+        if (l == "") printf "; %s: no figures (the generator failed)", n
+        else printf "; %s %d us (tovra-room %d, Redis %d; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
+    done
+    read -r base _ <<<"${round_cpu[memory]}"
+    for config in "${judged_configs[@]}"; do
+      [ "$config" = memory ] && continue
+      read -r total _ <<<"${round_cpu[$config]}"
+      ratio="$(awk -v t="$total" -v b="$base" 'BEGIN { if (b > 0 && t > 0) printf "%.2f", t / b }')"
+      [ -n "$ratio" ] && ratios[$config]+="$ratio "
+    done
+    echo "  round $round: ${report#; }"
+  done
+  for config in "${judged_configs[@]}"; do
+    [ "$config" = memory ] && continue
+    tr ' ' '\n' <<<"${ratios[$config]:-}" | grep . | sort -n | awk -v n="$config" -v m="$judged" -v rounds="$JUDGE_ROUNDS" '
+      { r[NR] = $1 }
+      END {
+        if (NR == 0) { printf "  %s at %d members: no round measured it\n", n, m; exit }
+        med = (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2)
+        printf "  %s at %d members: %.2fx the memory store, the median of %d round%s (%.2f-%.2fx) (goal <= 1.5x)\n",
+          n, m, med, NR, (NR == 1 ? "" : "s"), r[1], r[NR] }'
+  done
 fi
