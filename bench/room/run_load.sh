@@ -22,7 +22,10 @@
 # 1-2 us, but two instances and Redis on one core collapsed at twice their
 # capacity in four runs of five, where sharing the machine they hold.
 # Each level line gives the CPU (in cores) the generator, every tovra-room,
-# Redis and nginx used while it was measured, and the load average.
+# Redis and nginx used while it was measured, and the load average. Last,
+# the CPU per request at the most members every store configuration held is
+# measured again in JUDGE_ROUNDS rounds (3) of every configuration in turn,
+# and each ratio to the memory store is judged on the median round.
 #
 #   bench/room/run_load.sh             full run (several minutes)
 #   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
