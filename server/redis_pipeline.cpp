@@ -152,11 +152,13 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   void Enqueue(std::unique_ptr<Waiter> waiter, std::string command) {
     std::vector<std::unique_ptr<Waiter>> one;
     one.push_back(std::move(waiter));
-    EnqueueAll(std::move(one), std::move(command));
+    std::vector<std::string> commands;
+    commands.push_back(std::move(command));
+    EnqueueAll(std::move(one), std::move(commands));
   }
 
-  // The waiters of `commands`, in order; they go out in one write.
-  void EnqueueAll(std::vector<std::unique_ptr<Waiter>> each, std::string commands) {
+  // The waiters of `commands`, one each, in order; they go out in one write.
+  void EnqueueAll(std::vector<std::unique_ptr<Waiter>> each, std::vector<std::string> commands) {
     auto failAll = [&each](const char* why) {
       const std::exception_ptr error = std::make_exception_ptr(StoreUnavailable(why));
       for (std::unique_ptr<Waiter>& w : each) w->Finish(error, {});
@@ -173,7 +175,10 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       w->deadline = now + options.timeout;
       waiters.push_back(std::move(w));
     }
-    queued += commands;
+    for (std::string& c : commands) {
+      queuedBytes += c.size();
+      queued.push_back(std::move(c));
+    }
     ArmTimer();
     FlushSoon();
   }
@@ -196,7 +201,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       self->flushPosted = false;
       self->Flush();
     };
-    if (options.gather.count() > 0 && queued.size() < kGatherBytes) {
+    if (options.gather.count() > 0 && queuedBytes < kGatherBytes) {
       gatherTimer.expires_after(options.gather);
       gatherTimer.async_wait(std::move(flush));
     } else {
@@ -249,20 +254,29 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
       auto select = std::make_unique<OwnWaiter>();
       select->deadline = Clock::now() + options.timeout;
       waiters.push_front(std::move(select));
-      queued.insert(0, Format({"SELECT", std::to_string(options.db)}));
+      queued.insert(queued.begin(), Format({"SELECT", std::to_string(options.db)}));
+      queuedBytes += queued.front().size();
     }
     Read();
     Flush();
   }
 
-  // Everything queued goes in one write; what comes meanwhile waits for the next.
+  // Everything queued goes in one write; what comes meanwhile waits for the
+  // next. The commands go as they were formatted, side by side in one
+  // gathering write: joined into one buffer first, a commit's state (tens of
+  // KB) was copied twice more, and the buffer, new for each write, grew by
+  // reallocation onto fresh pages.
   void Flush() {
     if (writing || queued.empty() || state != State::kUp) return;
-    auto out = std::make_shared<std::string>();
+    auto out = std::make_shared<std::vector<std::string>>();
     out->swap(queued);
+    queuedBytes = 0;
+    std::vector<net::const_buffer> buffers;
+    buffers.reserve(out->size());
+    for (const std::string& c : *out) buffers.push_back(net::buffer(c));
     writing = true;
     const uint64_t gen = generation;
-    net::async_write(socket, net::buffer(*out), [self = shared_from_this(), gen, out](ErrorCode ec, size_t) {
+    net::async_write(socket, buffers, [self = shared_from_this(), gen, out](ErrorCode ec, size_t) {
       if (gen != self->generation) return;
       self->writing = false;
       if (ec) return self->Fail("redis: " + ec.message(), false);
@@ -370,6 +384,7 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
     socket.close(ignored);
     resolver.cancel();
     queued.clear();
+    queuedBytes = 0;
     writing = false;
     if (connectFailed) retryAfter = Clock::now() + options.retryPause;
     std::deque<std::unique_ptr<Waiter>> failed;
@@ -397,8 +412,9 @@ struct RedisPipeline::Core : std::enable_shared_from_this<Core> {
   const Options options;
   redisReader* reader;
   State state = State::kDown;
-  uint64_t generation = 0;  // of the connection; handlers of an older one do nothing
-  std::string queued;       // formatted commands not yet written
+  uint64_t generation = 0;          // of the connection; handlers of an older one do nothing
+  std::vector<std::string> queued;  // formatted commands not yet written, in order
+  size_t queuedBytes = 0;           // their size together
   bool writing = false;
   bool flushPosted = false;
   bool timerArmed = false;
@@ -460,16 +476,9 @@ Async<std::vector<RedisReply>> RedisPipeline::SendEach(std::vector<std::string> 
     using Part = BatchPart<decltype(handler)>;
     auto batch = std::make_shared<typename Part::Batch>(std::move(handler), cmds.size());
     std::vector<std::unique_ptr<Waiter>> parts;
-    std::string joined;
-    size_t size = 0;
-    for (const std::string& c : cmds) size += c.size();
-    joined.reserve(size);
-    for (size_t i = 0; i < cmds.size(); ++i) {
-      parts.push_back(std::make_unique<Part>(batch, i));
-      joined += cmds[i];
-    }
-    net::dispatch(core->strand, [core, p = std::move(parts), j = std::move(joined)]() mutable {
-      core->EnqueueAll(std::move(p), std::move(j));
+    for (size_t i = 0; i < cmds.size(); ++i) parts.push_back(std::make_unique<Part>(batch, i));
+    net::dispatch(core->strand, [core, p = std::move(parts), c = std::move(cmds)]() mutable {
+      core->EnqueueAll(std::move(p), std::move(c));
     });
   };
   return net::async_initiate<const net::use_awaitable_t<>&, void(std::exception_ptr, std::vector<RedisReply>)>(

@@ -46,6 +46,14 @@ Async<std::string> SetThenGet(RedisPipeline& p, std::string key, std::string val
   co_return Text(co_await p.Send(std::move(get)));
 }
 
+// The same in one batch, whose replies come back in its order.
+Async<std::string> SetAndGetTogether(RedisPipeline& p, std::string key, std::string value) {
+  std::vector<std::string> both{RedisPipeline::Format({"SET", key, value}), RedisPipeline::Format({"GET", key})};
+  std::vector<RedisReply> replies = co_await p.SendEach(std::move(both));
+  if (replies.size() != 2 || Text(replies[0]) != "OK") co_return "(set failed)";
+  co_return Text(replies[1]);
+}
+
 // Our own spelling of a command must be the one hiredis writes, byte for
 // byte, for empty, binary and long arguments alike.
 TEST(RedisPipelineFormat, SpellsCommandsAsHiredisDoes) {
@@ -74,14 +82,17 @@ TEST_P(RedisPipelineOver, EveryWaiterGetsTheReplyToItsOwnCommand) {
   TestRedis redis;
   IoThread io;
   RedisPipeline pipeline(io.Executor(), At(redis, 0, GetParam()));
-  // Far more than one write or one read holds, and one value larger than the read buffer.
+  // Far more than one write or one read holds, and one value larger than the
+  // read buffer; single commands and batches of two interleaved.
   constexpr int kCommands = 400;
   const std::string big(300 * 1024, 'x');
   std::vector<std::future<std::string>> answers;
   for (int i = 0; i < kCommands; ++i) {
     const std::string value = i == kCommands / 2 ? big : "v" + std::to_string(i);
-    answers.push_back(
-        net::co_spawn(io.Executor(), SetThenGet(pipeline, "k" + std::to_string(i), value), net::use_future));
+    const std::string key = "k" + std::to_string(i);
+    answers.push_back(net::co_spawn(io.Executor(),
+                                    i % 2 ? SetAndGetTogether(pipeline, key, value) : SetThenGet(pipeline, key, value),
+                                    net::use_future));
   }
   for (int i = 0; i < kCommands; ++i) {
     const std::string got = answers[static_cast<size_t>(i)].get();

@@ -342,8 +342,11 @@ uint64_t Integer(const redisReply* r) {
   return static_cast<uint64_t>(r->integer);
 }
 
+// One copy of the bytes: built from the vector's iterators, the string
+// converted them one at a time, and with members changing often that was
+// the dearest function of the instance's own.
 std::string Text(const std::vector<uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // The states of `wanted` this instance holds already, and where the others go.
