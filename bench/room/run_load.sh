@@ -25,7 +25,9 @@
 # Redis and nginx used while it was measured, and the load average. Last,
 # the CPU per request at the most members every store configuration held is
 # measured again in JUDGE_ROUNDS rounds (3) of every configuration in turn,
-# and each ratio to the memory store is judged on the median round.
+# and each ratio to the memory store is judged on the median round; each
+# round also runs a memory instance at half that level, for the part of
+# redis2direct's ratio that its lighter load alone costs.
 #
 #   bench/room/run_load.sh             full run (several minutes)
 #   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
@@ -387,10 +389,10 @@ for level in $common; do
     [ -n "$line" ] || continue
     read -r total room redis proxy <<<"$(request_cpu "$line")"
     [ "$config" = memory ] && memory_cpu="$total"
-    awk -v n="$config" -v m="$level" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" -v base="$memory_cpu" \
+    awk -v n="$config" -v m="$level" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" -v base="$memory_cpu" -v rounds="$JUDGE_ROUNDS" \
       -v judged="$([ "$level" = "$judged" ] && [ "$config" != redis2 ] && echo 1 || echo 0)" 'BEGIN {
       printf "  %s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
-      if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (judged ? " (judged below, in rounds)" : "")
+      if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (!judged ? "" : rounds > 0 ? " (judged below, in rounds)" : " (goal <= 1.5x)")
       printf "\n" }'
   done
 done
@@ -398,7 +400,7 @@ done
 # load rises whatever the store: the part of redis2direct's ratio that the
 # split alone costs is what one memory instance pays at half the level.
 half=$((${judged:-0} / 2))
-if [[ " $CONFIGS " == *" redis2direct "* ]] && [ "$half" -gt 0 ]; then
+if [[ " $CONFIGS " == *" redis2direct "* ]] && [ "$half" -gt 0 ] && [ "$JUDGE_ROUNDS" -eq 0 ]; then
   whole_line="$(grep "^level=pass members=$judged " <<<"${outs[memory]:-}" || true)"
   half_line="$(grep "^level=pass members=$half " <<<"${outs[memory]:-}" || true)"
   split_line="$(grep "^level=pass members=$judged " <<<"${outs[redis2direct]}" || true)"
@@ -423,44 +425,63 @@ fi
 # round's memory store. The median round is the verdict.
 judged_configs=()
 for config in $CONFIGS; do [ "$config" = redis2 ] || judged_configs+=("$config"); done
+# The split alone, in the same rounds: a memory instance at half the judged level.
+entries=("${judged_configs[@]}")
+[[ " ${judged_configs[*]} " == *" redis2direct "* ]] && [ "$half" -gt 0 ] && entries+=("memory@$half")
+ratio_of() { awk -v t="$1" -v b="$2" 'BEGIN { if (b > 0 && t > 0) printf "%.2f ", t / b }'; }
+median_of() {  # VALUES -> "median lowest highest count", nothing when none
+  tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ r[NR] = $1 }
+    END { if (NR > 0) printf "%.2f %.2f %.2f %d", (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2), r[1], r[NR], NR }'
+}
 if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " == *" memory "* ]] &&
   [ "${#judged_configs[@]}" -gt 1 ]; then
   echo "server CPU per request at $judged members, in $JUDGE_ROUNDS round$( ((JUDGE_ROUNDS > 1)) && echo s) of every store configuration in turn (joins at $JUDGE_JOIN_RATE a second, then ${JUDGE_WARM} s, then ${JUDGE_MEASURE} s measured):"
   declare -A ratios
-  n="${#judged_configs[@]}"
+  n="${#entries[@]}"
   for round in $(seq 1 "$JUDGE_ROUNDS"); do
     declare -A round_cpu=()
     report=""
     for k in $(seq 0 $((n - 1))); do
-      config="${judged_configs[$(((round - 1 + k) % n))]}"
+      entry="${entries[$(((round - 1 + k) % n))]}"
+      config="${entry%@*}" members="$judged"
+      [ "$entry" != "$config" ] && members="${entry#*@}"
       start_config "$config"
-      line="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$judged" join_rate="$JUDGE_JOIN_RATE" \
+      line="$(${gen_cpu:+taskset -c "$gen_cpu"} "$load" "$target" "$members" join_rate="$JUDGE_JOIN_RATE" \
         warm_s="$JUDGE_WARM" measure_s="$JUDGE_MEASURE" stop_on_fail=0 cpu="${watch%,}" | grep '^level=' | tail -1 || true)"
       stop_all
       read -r total room redis _ <<<"$(request_cpu "$line")"
-      round_cpu[$config]="$total"
-      report+="$(awk -v n="$config" -v t="$total" -v r="$room" -v d="$redis" -v l="$(field "$line" level)" \
+      round_cpu[$entry]="$total"
+      label="$config"
+      [ "$entry" != "$config" ] && label="$config at $members members"
+      report+="$(awk -v n="$label" -v t="$total" -v r="$room" -v d="$redis" -v l="$(field "$line" level)" \
         -v p="$(field "$line" p99_ms)" 'BEGIN {
         if (l == "") printf "; %s: no figures (the generator failed)", n
-        else printf "; %s %d us (tovra-room %d, Redis %d; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
+        else printf "; %s: %d us (tovra-room %d, Redis %d; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
     done
-    read -r base _ <<<"${round_cpu[memory]}"
+    base="${round_cpu[memory]}"
     for config in "${judged_configs[@]}"; do
-      [ "$config" = memory ] && continue
-      read -r total _ <<<"${round_cpu[$config]}"
-      ratio="$(awk -v t="$total" -v b="$base" 'BEGIN { if (b > 0 && t > 0) printf "%.2f", t / b }')"
-      [ -n "$ratio" ] && ratios[$config]+="$ratio "
+      [ "$config" = memory ] || ratios[$config]+="$(ratio_of "${round_cpu[$config]}" "$base")"
     done
+    if [ -n "${round_cpu[memory@$half]:-}" ]; then
+      ratios[halved]+="$(ratio_of "${round_cpu[memory@$half]}" "$base")"
+      ratios[beyond]+="$(ratio_of "${round_cpu[redis2direct]}" "${round_cpu[memory@$half]}")"
+    fi
     echo "  round $round: ${report#; }"
   done
   for config in "${judged_configs[@]}"; do
     [ "$config" = memory ] && continue
-    tr ' ' '\n' <<<"${ratios[$config]:-}" | grep . | sort -n | awk -v n="$config" -v m="$judged" -v rounds="$JUDGE_ROUNDS" '
-      { r[NR] = $1 }
-      END {
-        if (NR == 0) { printf "  %s at %d members: no round measured it\n", n, m; exit }
-        med = (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2)
-        printf "  %s at %d members: %.2fx the memory store, the median of %d round%s (%.2f-%.2fx) (goal <= 1.5x)\n",
-          n, m, med, NR, (NR == 1 ? "" : "s"), r[1], r[NR] }'
+    read -r med lo hi count <<<"$(median_of "${ratios[$config]:-}")"
+    if [ -z "${count:-}" ]; then
+      echo "  $config at $judged members: no round measured it"
+      continue
+    fi
+    printf "  %s at %d members: %.2fx the memory store, the median of %d round%s (%.2f-%.2fx) (goal <= 1.5x)\n" \
+      "$config" "$judged" "$med" "$count" "$( ((count > 1)) && echo s)" "$lo" "$hi"
   done
+  read -r med lo hi count <<<"$(median_of "${ratios[halved]:-}")"
+  read -r bmed blo bhi _ <<<"$(median_of "${ratios[beyond]:-}")"
+  if [ -n "${count:-}" ] && [ -n "${bmed:-}" ]; then
+    printf "  the split alone: one memory instance at %d members (each redis2direct instance's share) costs %.2fx its cost at %d (%.2f-%.2fx); redis2direct against it: %.2fx (%.2f-%.2fx), the medians of %d round%s\n" \
+      "$half" "$med" "$judged" "$lo" "$hi" "$bmed" "$blo" "$bhi" "$count" "$( ((count > 1)) && echo s)"
+  fi
 fi
