@@ -98,6 +98,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ)
     server/redis_pipeline_test.cpp
     server/work_slots_test.cpp
     server/stamp_batch_test.cpp
+    server/event_turns_test.cpp
     server/test_redis.cpp
     LIBS tovra_room tovra_room_native tovra_room_server)
   add_test(NAME RoomServerScenarios COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/server_scenarios.sh $<TARGET_FILE:tovra-room>)
@@ -134,6 +135,8 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ AND TOVRA_TOOLS)
   target_link_libraries(room_load PRIVATE tovra_room Boost::headers Threads::Threads)
   tovra_warnings(room_load)
   add_executable(quiet_server bench/room/quiet_server.cpp)
+  # The server's headers only: its event loop and the defaults it runs with.
+  target_include_directories(quiet_server PRIVATE server)
   target_link_libraries(quiet_server PRIVATE Boost::headers Threads::Threads)
   tovra_warnings(quiet_server)
 endif()

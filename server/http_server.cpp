@@ -2,6 +2,7 @@
 
 #include "access_log.h"
 #include "connection_admission.h"
+#include "event_turns.h"
 #include "expiry_sweep.h"
 #include "http_wire.h"
 #include "server_signals.h"
@@ -864,8 +865,9 @@ void RoomHttpServer::Run() {
   impl_->sweep.Start();
   if (impl_->options.shedLag.count() > 0) impl_->WatchLag();
   std::vector<std::thread> extra;
-  for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this] { impl_->ioc.run(); });
-  impl_->ioc.run();
+  const std::chrono::microseconds turn = impl_->options.loopTurn;
+  for (int i = 1; i < impl_->options.threads; ++i) extra.emplace_back([this, turn] { RunInTurns(impl_->ioc, turn); });
+  RunInTurns(impl_->ioc, turn);
   for (std::thread& t : extra) t.join();
   // Their frames hold their sessions, which hold this server: a cycle otherwise.
   impl_->work.Abandon();

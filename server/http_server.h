@@ -46,6 +46,8 @@ struct ServerOptions {
   // the capacity, each touched again on every turn, and one instance on
   // Redis there served 80% of its capacity with them against 103% with 256.
   int maxInFlight = 256;
+  // The event loop wakes at most once a turn (event_turns.h); 0: at every event.
+  std::chrono::microseconds loopTurn{1000};
   int sendBufferBytes = 0;  // 0: the kernel's own sizing
   int threads = 1;
   bool logRequests = true;

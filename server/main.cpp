@@ -4,7 +4,7 @@
 //              [--threads N] [--max-connections N] [--max-connections-per-address N]
 //              [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]
 //              [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N]
-//              [--state-cache-mb MB] [--check]
+//              [--state-cache-mb MB] [--loop-turn-us US] [--check]
 #include "room_async.h"
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -42,7 +42,7 @@ int Usage(const std::string& why) {
       "                  [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
       "                  [--max-rooms N] [--creates-per-minute N] [--failed-joins-per-minute N]\n"
       "                  [--admin-listen [HOST:]PORT] [--shed-lag-ms MS] [--max-in-flight N]\n"
-      "                  [--state-cache-mb MB] [--check]\n",
+      "                  [--state-cache-mb MB] [--loop-turn-us US] [--check]\n",
       why.c_str());
   return 2;
 }

@@ -36,6 +36,7 @@ constexpr std::string_view kValueFlags[] = {
     "failed-joins-per-minute",
     "shed-lag-ms",
     "max-in-flight",
+    "loop-turn-us",
     "state-cache-mb",
 };
 
@@ -79,6 +80,10 @@ std::string Apply(std::string_view flag, const std::string& value, ServerConfig&
     const auto n = Count(value, 0);
     if (!n || *n > 1000000) return "--max-in-flight expects a count of requests (0: no bound)";
     c.options.maxInFlight = static_cast<int>(*n);
+  } else if (flag == "--loop-turn-us") {
+    const auto n = Count(value, 0);
+    if (!n || *n > 100000) return "--loop-turn-us expects microseconds up to 100000 (0: wake at every event)";
+    c.options.loopTurn = std::chrono::microseconds(*n);
   } else if (flag == "--state-cache-mb") {
     const auto n = Count(value, 0);
     if (!n) return "--state-cache-mb expects a size in MiB (0: no cache)";

@@ -28,7 +28,8 @@ const char* const kPackaged =
     "creates-per-minute = 0\n"
     "shed-lag-ms = 300\n"
     "max-in-flight = 32\n"
-    "state-cache-mb = 256\n";
+    "state-cache-mb = 256\n"
+    "loop-turn-us = 250\n";
 
 TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   const ConfigOutcome r = ParseServerArgs({"--config", "/etc/t.conf"}, Files({{"/etc/t.conf", kPackaged}}));
@@ -48,6 +49,7 @@ TEST(ServerConfig, AFileStandsForItsFlagsWhereItIsNamed) {
   EXPECT_EQ(c.options.shedLag, std::chrono::milliseconds(300));
   EXPECT_EQ(c.options.maxInFlight, 32);
   EXPECT_EQ(c.stateCacheBytes, size_t{256} << 20);
+  EXPECT_EQ(c.options.loopTurn, std::chrono::microseconds(250));
   EXPECT_FALSE(c.check);
 
   // A flag after the file wins over it, one before it loses to it: a unit
@@ -96,6 +98,9 @@ TEST(ServerConfig, MistakesAreNamedWithTheirFileAndLine) {
       {{"--listen", "127.0.0.1:1", "--state-cache-mb", "1.5"},
        "",
        "--state-cache-mb expects a size in MiB (0: no cache)"},
+      {{"--listen", "127.0.0.1:1", "--loop-turn-us", "200000"},
+       "",
+       "--loop-turn-us expects microseconds up to 100000 (0: wake at every event)"},
   };
   for (const Case& c : cases) {
     const ConfigOutcome r = ParseServerArgs(c.args, Files({{"/c.conf", c.file}}));

@@ -3,11 +3,13 @@
 // request to the end of its declared body, answers every one with the same
 // fixed body and closes, with no rule, store, log or limit in between. What
 // the generator holds against it is the most any server could hold here.
-//   quiet_server PORT BODY_FILE
+//   quiet_server PORT BODY_FILE [TURN_US]
+// TURN_US is the loop's turn as tovra-room's --loop-turn-us (default the same).
 // Listens on 127.0.0.1:PORT (0: a free one, printed) until it is killed.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "event_turns.h"
+#include "http_server.h"
 
 namespace {
 
@@ -85,8 +90,8 @@ void Accept(tcp::acceptor& acceptor, const std::string& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quiet_server PORT BODY_FILE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: quiet_server PORT BODY_FILE [TURN_US]\n");
     return 2;
   }
   std::ifstream file(argv[2], std::ios::binary);
@@ -108,5 +113,7 @@ int main(int argc, char** argv) {
   std::printf("quiet_server: listening on 127.0.0.1:%u\n", acceptor.local_endpoint().port());
   std::fflush(stdout);
   for (int i = 0; i < kAcceptors; ++i) Accept(acceptor, answer);
-  ioc.run();
+  const std::chrono::microseconds turn =
+      argc == 4 ? std::chrono::microseconds(std::atol(argv[3])) : tovra::server::ServerOptions{}.loopTurn;
+  tovra::server::RunInTurns(ioc, turn);
 }
