@@ -5,7 +5,7 @@
 // switch into the process and back out) cost about as much as the request
 // it woke for: one instance of two sharing a load woke 0.5 times a request
 // and spent a sixth more CPU on each than one instance taking it all. In
-// turns of a millisecond it woke 0.05 times a request. An event waits at
+// turns of a millisecond the instances woke 0.04-0.12 times a request. An event waits at
 // most one turn more, and timers fire up to that late. A busy loop, whose
 // work takes longer than a turn, never waits.
 #include <boost/asio/io_context.hpp>
