@@ -134,6 +134,7 @@ if(NOT WIN32 AND NOT TOVRA_FUZZ AND TOVRA_TOOLS)
   add_executable(room_load bench/room/room_load.cpp)
   target_link_libraries(room_load PRIVATE tovra_room Boost::headers Threads::Threads)
   tovra_warnings(room_load)
+  add_test(NAME room_load_settings COMMAND bash ${CMAKE_SOURCE_DIR}/tests/room/room_load_settings.sh $<TARGET_FILE:room_load>)
   add_executable(quiet_server bench/room/quiet_server.cpp)
   # The server's headers only: its event loop and the defaults it runs with.
   target_include_directories(quiet_server PRIVATE server)

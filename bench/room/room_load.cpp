@@ -3,7 +3,9 @@
 // Joins, then Syncs 750 ms after its previous exchange ended, with its own
 // current revision, on a new connection per request; it sends its state only
 // when it changed, now and then changes it, hints or pairs, and after a
-// failed exchange waits 1.5 s. Loopback only; bounded in time.
+// failed exchange waits 1.5 s. Loopback only; bounded in time. A setting it
+// cannot read (not a number, or zero where a pause or a rate must be more)
+// stops it before it connects, with a message naming the setting.
 //   room_load PORT[,PORT...] LEVELS [key=value ...]
 //     Several ports: the generator balances itself, every request going to
 //     the next port in turn, as a round-robin proxy would, without its cost.
@@ -46,6 +48,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -812,12 +816,29 @@ int main(int argc, char** argv) {
                                                   {"measure_s", &s.measureS}, {"change_s", &s.changeS},
                                                   {"act_s", &s.actS},         {"stop_on_fail", &s.stopOnFail},
                                                   {"trace", &s.trace},        {"sync_ms", &s.syncMs}};
+  // What must be above zero: a run with a pause of zero, or with no time
+  // between changes, measures nothing a client does.
+  const std::set<std::string> positive = {"join_rate", "measure_s", "change_s", "act_s", "sync_ms"};
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t eq = arg.find('=');
-    if (eq == std::string::npos) return 2;
+    if (eq == std::string::npos) {
+      std::fprintf(stderr, "room_load: a setting is NAME=VALUE, not %s\n", arg.c_str());
+      return 2;
+    }
     const std::string key = arg.substr(0, eq);
-    const double v = std::atof(arg.c_str() + eq + 1);
+    // A typo read as 0 would run a different benchmark without a word.
+    double v = 0;
+    if (key != "quiet_body" && key != "cpu") {
+      const char* text = arg.c_str() + eq + 1;
+      char* end = nullptr;
+      v = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !std::isfinite(v) || v < 0 || (positive.count(key) != 0 && v <= 0)) {
+        std::fprintf(stderr, "room_load: %s wants a number%s, not \"%s\"\n", key.c_str(),
+                     positive.count(key) != 0 ? " above zero" : " of zero or more", text);
+        return 2;
+      }
+    }
     if (auto it = doubles.find(key); it != doubles.end()) {
       *it->second = v;
     } else if (key == "candidates") {
