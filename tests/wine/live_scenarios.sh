@@ -108,7 +108,11 @@ await 5 eval '! status_is "$live_three"' || fail "picture C still shows B's resu
 before="$(status_title)"
 menu_item 1
 if await 5 probe rect calibration >/dev/null; then
-  [ "$(probe rect calibration)" = "0 0 1920 1080" ] || fail "calibration overlay at $(probe rect calibration)"
+  # What was compared is what is reported: a second look could find another rect.
+  at="$(probe rect calibration)"
+  at_rc=$?
+  [ "$at" = "0 0 1920 1080" ] ||
+    fail "calibration overlay at '$at' (probe status $at_rc; a moment later at $(probe rect calibration))"
   probe visible && fail "the panel stays shown during calibration"
   # The frozen picture shows the game where the panel stood (below the
   # overlay's instruction box), not the panel.
@@ -160,6 +164,8 @@ wait "$tovra_pid"; rc=$?
 [ $rc = 0 ] || fail "closing the panel: exit $rc"
 mkdir -p "$root/build/windows" && cp "$work"/*-grab.png "$root/build/windows/" 2>/dev/null
 [ -f "$work/state.png" ] && cp "$work/state.png" "$root/build/windows/live-failure-state.png"
+# The panel's own log says when each status came, for a failure seen once.
+[ "$failures" -ne 0 ] && cp "$(dirname "$(live_ini)")/tovra.log" "$root/build/windows/live-failure-tovra.log" 2>/dev/null
 
 if [ $failures -ne 0 ]; then
   echo "$failures live scenario check(s) failed" >&2
