@@ -833,9 +833,10 @@ int main(int argc, char** argv) {
       const char* text = arg.c_str() + eq + 1;
       char* end = nullptr;
       v = std::strtod(text, &end);
-      if (end == text || *end != '\0' || !std::isfinite(v) || v < 0 || (positive.count(key) != 0 && v <= 0)) {
+      const bool aboveZero = positive.count(key) != 0;
+      if (end == text || *end != '\0' || !std::isfinite(v) || v < 0 || (aboveZero && v == 0)) {
         std::fprintf(stderr, "room_load: %s wants a number%s, not \"%s\"\n", key.c_str(),
-                     positive.count(key) != 0 ? " above zero" : " of zero or more", text);
+                     aboveZero ? " above zero" : " of zero or more", text);
         return 2;
       }
     }
@@ -865,7 +866,7 @@ int main(int argc, char** argv) {
     }
   }
   const double total = s.levels.back() / std::max(1.0, s.joinRate) + s.levels.size() * (s.warmS + s.measureS);
-  if (s.ports.empty() || s.joinRate < 1 || s.measureS <= 0 || s.warmS < 0 || total > 1800) {
+  if (s.ports.empty() || s.joinRate < 1 || total > 1800) {
     std::fprintf(stderr, "room_load: bad port or times (a run may take 30 minutes at the most)\n");
     return 2;
   }

@@ -164,10 +164,10 @@ wait "$tovra_pid"; rc=$?
 [ $rc = 0 ] || fail "closing the panel: exit $rc"
 mkdir -p "$root/build/windows" && cp "$work"/*-grab.png "$root/build/windows/" 2>/dev/null
 [ -f "$work/state.png" ] && cp "$work/state.png" "$root/build/windows/live-failure-state.png"
-# The panel's own log says when each status came, for a failure seen once.
-[ "$failures" -ne 0 ] && cp "$(dirname "$(live_ini)")/tovra.log" "$root/build/windows/live-failure-tovra.log" 2>/dev/null
 
 if [ $failures -ne 0 ]; then
+  # The panel's own log says when each status came, for a failure seen once.
+  cp "$(dirname "$(live_ini)")/tovra.log" "$root/build/windows/live-failure-tovra.log" 2>/dev/null
   echo "$failures live scenario check(s) failed" >&2
   exit 1
 fi
