@@ -32,7 +32,8 @@
 #   bench/room/run_load.sh             full run (several minutes)
 #   SMOKE=1 bench/room/run_load.sh     a few seconds: tiny levels, figures not judged
 #
-# Needs build/native (tovra-room, room_load, quiet_server), redis-server, nginx-light, wrk.
+# Builds tovra-room, room_load and quiet_server in build/native (BUILD=0: not);
+# needs redis-server, nginx-light, wrk.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [ "${SMOKE:-0}" = 1 ]; then
@@ -41,14 +42,17 @@ if [ "${SMOKE:-0}" = 1 ]; then
   JUDGE_ROUNDS="${JUDGE_ROUNDS:-1}" JUDGE_WARM="${JUDGE_WARM:-1}" JUDGE_MEASURE="${JUDGE_MEASURE:-2}"
 fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,7000,8000,9000,10000}"
-# Past the last level too, up to twice it, for every configuration and the
+# Past the last level too, up to 2.4 times it, for every configuration and the
 # stand-in alike: a faster machine holds more than the last level, and a
-# capacity cut off there would be no capacity at all (nor its twice). Each
-# configuration stops at its first failed level, so the extra levels cost
-# only those that pass them.
+# capacity cut off there would be no capacity at all (nor its twice). The
+# steps are a fifth of the last level at most, and the stand-in's ladder goes
+# on past twice it: with a gap from 16,000 to 20,000 and the stand-in passing
+# its top, the memory store's share of the most any server holds here was
+# only bounded ("at most 0.80x"), never measured. Each configuration stops
+# at its first failed level, so the extra levels cost only those that pass them.
 if [ "${SMOKE:-0}" != 1 ]; then
   top="${LEVELS##*,}"
-  for tenths in 12 14 16 20; do LEVELS+=",$((top * tenths / 10))"; done
+  for tenths in 12 14 16 18 20 24; do LEVELS+=",$((top * tenths / 10))"; done
 fi
 WARM="${WARM:-2}"
 MEASURE="${MEASURE:-5}"
@@ -76,6 +80,23 @@ ROOM_FLAGS="${ROOM_FLAGS:-}"
 server=build/native/tovra-room
 load=build/native/room_load
 quiet=build/native/quiet_server
+# Figures are only worth the commit they came from: the binaries are brought
+# up to date with the sources first (BUILD=0 runs them as they are, e.g. a
+# build of a change not committed yet), and the run says what it measured.
+if [ "${BUILD:-1}" = 1 ]; then
+  [ -f build/native/build.ninja ] || cmake --preset native >/dev/null
+  cmake --build build/native -j2 --target tovra-room room_load quiet_server >/dev/null ||
+    { echo "run_load: the build of tovra-room, room_load and quiet_server failed" >&2; exit 1; }
+fi
+for bin in "$server" "$load" "$quiet"; do
+  [ -x "$bin" ] || { echo "run_load: $bin is missing (cmake --preset native && cmake --build build/native)" >&2; exit 1; }
+done
+commit="$(git describe --always --dirty 2>/dev/null || echo "no git")"
+if [ "${BUILD:-1}" = 1 ]; then
+  echo "run_load: binaries built from $commit"
+else
+  echo "run_load: binaries as found (BUILD=0), sources at $commit"
+fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 source tests/room/room_processes.sh
