@@ -44,12 +44,12 @@ fi
 LEVELS="${LEVELS:-1000,2000,3000,4000,5000,6000,7000,8000,9000,10000}"
 # Past the last level too, up to 2.4 times it, for every configuration and the
 # stand-in alike: a faster machine holds more than the last level, and a
-# capacity cut off there would be no capacity at all (nor its twice). The
-# steps are a fifth of the last level at most, and the stand-in's ladder goes
-# on past twice it: with a gap from 16,000 to 20,000 and the stand-in passing
-# its top, the memory store's share of the most any server holds here was
-# only bounded ("at most 0.80x"), never measured. Each configuration stops
-# at its first failed level, so the extra levels cost only those that pass them.
+# capacity cut off there would be no capacity at all (nor its twice). Up to
+# twice it the steps are a fifth of it, then one more: with a gap from
+# 16,000 to 20,000 and the stand-in passing its top, the memory store's share
+# of the most any server holds here was only bounded ("at most 0.80x"),
+# never measured. Each configuration stops at its first failed level, so the
+# extra levels cost only those that pass them.
 if [ "${SMOKE:-0}" != 1 ]; then
   top="${LEVELS##*,}"
   for tenths in 12 14 16 18 20 24; do LEVELS+=",$((top * tenths / 10))"; done
@@ -85,8 +85,10 @@ quiet=build/native/quiet_server
 # build of a change not committed yet), and the run says what it measured.
 if [ "${BUILD:-1}" = 1 ]; then
   [ -f build/native/build.ninja ] || cmake --preset native >/dev/null
-  cmake --build build/native -j2 --target tovra-room room_load quiet_server >/dev/null ||
-    { echo "run_load: the build of tovra-room, room_load and quiet_server failed" >&2; exit 1; }
+  if ! built="$(cmake --build build/native -j2 --target tovra-room room_load quiet_server 2>&1)"; then
+    printf '%s\nrun_load: the build of tovra-room, room_load and quiet_server failed\n' "$built" >&2
+    exit 1
+  fi
 fi
 for bin in "$server" "$load" "$quiet"; do
   [ -x "$bin" ] || { echo "run_load: $bin is missing (cmake --preset native && cmake --build build/native)" >&2; exit 1; }
