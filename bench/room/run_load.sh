@@ -89,16 +89,14 @@ if [ "${BUILD:-1}" = 1 ]; then
     printf '%s\nrun_load: the build of tovra-room, room_load and quiet_server failed\n' "$built" >&2
     exit 1
   fi
-fi
-for bin in "$server" "$load" "$quiet"; do
-  [ -x "$bin" ] || { echo "run_load: $bin is missing (cmake --preset native && cmake --build build/native)" >&2; exit 1; }
-done
-commit="$(git describe --always --dirty 2>/dev/null || echo "no git")"
-if [ "${BUILD:-1}" = 1 ]; then
-  echo "run_load: binaries built from $commit"
+  binaries="binaries built from"
 else
-  echo "run_load: binaries as found (BUILD=0), sources at $commit"
+  for bin in "$server" "$load" "$quiet"; do
+    [ -x "$bin" ] || { echo "run_load: $bin is missing (cmake --preset native && cmake --build build/native)" >&2; exit 1; }
+  done
+  binaries="binaries as found (BUILD=0), sources at"
 fi
+echo "run_load: $binaries $(git describe --always --dirty 2>/dev/null || echo "no git")"
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 source tests/room/room_processes.sh
