@@ -57,7 +57,7 @@ perf report -i "$work/perf.data" --children --sort sym -g none --percent-limit 0
   awk '$3 == "[k]" && $4 ~ /^(__x64_sys_|__sys_|ksys_)/ { sub(/%/, "", $1); print "sys", $1, $4 }' >"$work/sys.txt"
 perf report -i "$work/perf.data" --no-children --sort dso,sym -g none --percent-limit 0 2>/dev/null |
   awk '/^ +[0-9.]+%/ { sub(/%/, "", $1); kind = $3; $2 = ""; $3 = ""; print "self", $1, kind, $0 }' >"$work/self.txt"
-us="$(sed -n 's/.* us_room=\([0-9]*\).*/\1/p' <<<"$level")"
+us="$(sed -n 's/.* us_room=\([0-9.]*\).*/\1/p' <<<"$level")"
 awk -v us="${us:-0}" '
   function part(sym) {
     if (sym ~ /boost::beast/) return "HTTP parse and serialize (Beast)"
@@ -96,7 +96,7 @@ awk -v us="${us:-0}" '
     user[p] += share; usertotal += share }
   END {
     # A sort key before each line: the section, then the share, largest first.
-    printf "0 0 per request %d us of the instance'\''s CPU (us_room); share of its samples:\n", us
+    printf "0 0 per request %.1f us of the instance'\''s CPU (us_room); share of its samples:\n", us
     printf "1 0   kernel %.1f%%:\n", kernel
     for (g in sys) printf "2 %08.3f     %-42s %5.1f%%  %5.1f us\n", 1000 - sys[g], g, sys[g], us * sys[g] / 100
     rest = kernel - systotal

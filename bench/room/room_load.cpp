@@ -682,6 +682,8 @@ class Load {
     std::string out;
     char buf[96];
     // And per answered exchange, in microseconds: what one request costs each process.
+    // To a tenth: the ratios judged from these figures are of costs near 30 us, where
+    // rounding each to a whole microsecond moved a ratio by up to 0.06 either way.
     const double answered = static_cast<double>(stats_.ok + stats_.refusals);
     // A generator that is behind takes its two samples late, each by its own
     // lag: the CPU is per second between them, then as much as the window's.
@@ -689,7 +691,7 @@ class Load {
     for (size_t i = 0; i < now.size() && i < cpuAtStart_.size(); ++i) {
       const char* name = i == 0 ? "gen" : s_.watched[i - 1].first.c_str();
       const double cores = (now[i] - cpuAtStart_[i]) / sampled;
-      std::snprintf(buf, sizeof buf, " cpu_%s=%.2f us_%s=%.0f", name, cores, name,
+      std::snprintf(buf, sizeof buf, " cpu_%s=%.2f us_%s=%.1f", name, cores, name,
                     answered > 0 ? 1e6 * cores * s_.measureS / answered : 0.0);
       out += buf;
     }

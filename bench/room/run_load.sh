@@ -24,7 +24,7 @@
 # Each level line gives the CPU (in cores) the generator, every tovra-room,
 # Redis and nginx used while it was measured, and the load average. Last,
 # the CPU per request at the most members every store configuration held is
-# measured again in JUDGE_ROUNDS rounds (3) of every configuration in turn,
+# measured again in JUDGE_ROUNDS rounds (5) of every configuration in turn,
 # and each ratio to the memory store is judged on the median round; each
 # round also runs a memory instance at half that level, for the part of
 # redis2direct's ratio that its lighter load alone costs.
@@ -64,7 +64,9 @@ OVERLOAD_RUNS="${OVERLOAD_RUNS:-5}"
 FIXED_S="${FIXED_S:-5}"
 # The judged CPU per request: each store configuration again at the judged
 # level, once per round, one after another (below).
-JUDGE_ROUNDS="${JUDGE_ROUNDS:-3}"
+# Five: in three, one run's rounds spread from 1.45x to 1.57x about a goal of
+# 1.5x, and the medians of three runs of the same server from 1.50x to 1.59x.
+JUDGE_ROUNDS="${JUDGE_ROUNDS:-5}"
 JUDGE_JOIN_RATE="${JUDGE_JOIN_RATE:-1000}"
 JUDGE_WARM="${JUDGE_WARM:-6}"
 JUDGE_MEASURE="${JUDGE_MEASURE:-8}"
@@ -219,7 +221,7 @@ stop_all
 fixed_rps="$(sed -n 's/.*rps=\([0-9.]*\).*/\1/p' <<<"$fixed")"
 # What one fixed answer costs nginx, beside the us_room figures of tovra-room below.
 fixed+=" $(awk -v t="$nginx_ticks" -v hz="$(getconf CLK_TCK)" -v r="$fixed_rps" -v s="$FIXED_S" \
-  'BEGIN { printf "cpu_nginx=%.2f us_nginx=%.0f", t / hz / s, (r > 0 ? 1e6 * t / hz / (r * s) : 0) }')"
+  'BEGIN { printf "cpu_nginx=%.2f us_nginx=%.1f", t / hz / s, (r > 0 ? 1e6 * t / hz / (r * s) : 0) }')"
 limit="$(awk -v r="$fixed_rps" 'BEGIN { printf "%d", r / 1.33 }')"
 echo "the instances reach Redis over ${REDIS_VIA/unix/its Unix socket} (REDIS_VIA=unix or tcp)"
 echo "nginx fixed answer: $fixed -> at most $limit members on this loopback (load average $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -252,7 +254,7 @@ request_cpu() {  # LEVEL-LINE -> "total room redis nginx" in us
       else if (kv[1] == "us_redis") redis += kv[2]
       else if (kv[1] == "us_nginx") proxy += kv[2]
     }
-    printf "%d %d %d %d", room + redis + proxy, room, redis, proxy }' <<<"$1"
+    printf "%.1f %.1f %.1f %.1f", room + redis + proxy, room, redis, proxy }' <<<"$1"
 }
 highest_pass() {  # LEVEL-LINES -> the most members of a passed level, 0 when none passed
   local members
@@ -412,7 +414,7 @@ for level in $common; do
     [ "$config" = memory ] && memory_cpu="$total"
     awk -v n="$config" -v m="$level" -v t="$total" -v r="$room" -v d="$redis" -v x="$proxy" -v base="$memory_cpu" -v rounds="$JUDGE_ROUNDS" \
       -v judged="$([ "$level" = "$judged" ] && [ "$config" != redis2 ] && echo 1 || echo 0)" 'BEGIN {
-      printf "  %s at %d members: %d us per request (tovra-room %d, Redis %d, nginx %d)", n, m, t, r, d, x
+      printf "  %s at %d members: %.1f us per request (tovra-room %.1f, Redis %.1f, nginx %.1f)", n, m, t, r, d, x
       if (base > 0 && n != "memory") printf " = %.2fx the memory store%s", t / base, (!judged ? "" : rounds > 0 ? " (judged below, in rounds)" : " (goal <= 1.5x)")
       printf "\n" }'
   done
@@ -430,7 +432,7 @@ if [[ " $CONFIGS " == *" redis2direct "* ]] && [ "$half" -gt 0 ] && [ "$JUDGE_RO
     read -r halved _ <<<"$(request_cpu "$half_line")"
     read -r split _ <<<"$(request_cpu "$split_line")"
     awk -v j="$judged" -v h="$half" -v w="$whole" -v a="$halved" -v s="$split" 'BEGIN {
-      printf "  the split alone: one memory instance at %d members (each redis2direct instance'"'"'s share) costs %d us per request, %.2fx its cost at %d; redis2direct at %d against it: %.2fx\n",
+      printf "  the split alone: one memory instance at %d members (each redis2direct instance'"'"'s share) costs %.1f us per request, %.2fx its cost at %d; redis2direct at %d against it: %.2fx\n",
         h, a, (w > 0 ? a / w : 0), j, j, (a > 0 ? s / a : 0) }'
   fi
 fi
@@ -477,7 +479,7 @@ if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " 
       report+="$(awk -v n="$label" -v t="$total" -v r="$room" -v d="$redis" -v l="$(field "$line" level)" \
         -v p="$(field "$line" p99_ms)" 'BEGIN {
         if (l == "") printf "; %s: no figures (the generator failed)", n
-        else printf "; %s: %d us (tovra-room %d, Redis %d; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
+        else printf "; %s: %.1f us (tovra-room %.1f, Redis %.1f; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
     done
     base="${round_cpu[memory]}"
     for config in "${judged_configs[@]}"; do
