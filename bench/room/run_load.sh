@@ -452,6 +452,25 @@ for config in $CONFIGS; do [ "$config" = redis2 ] || judged_configs+=("$config")
 entries=("${judged_configs[@]}")
 [[ " ${judged_configs[*]} " == *" redis2direct "* ]] && [ "$half" -gt 0 ] && entries+=("memory@$half")
 ratio_of() { awk -v t="$1" -v b="$2" 'BEGIN { if (b > 0 && t > 0) printf "%.2f ", t / b }'; }
+# A round's ratio counts only where both of its servers kept within the
+# bounds: the judged level is the weakest configuration's capacity, and a
+# round in which the machine ran slower pushed it past that into the dearer
+# state of a long line (above), which is the collapse runs' question, not a
+# cost per request at a load it serves (one run's last three rounds: one
+# instance at 56-66 us with p99 78-176 ms, after 41-46 us within the bounds).
+declare -A ratios left_out
+judge_ratio() {  # NAME ENTRY BASE-ENTRY: NAME's ratio of this round, or one more left out
+  if [ "${round_pass[$2]:-0}" = 1 ] && [ "${round_pass[$3]:-0}" = 1 ]; then
+    ratios[$1]+="$(ratio_of "${round_cpu[$2]}" "${round_cpu[$3]}")"
+  else
+    left_out[$1]=$((${left_out[$1]:-0} + 1))
+  fi
+}
+left_note() {  # NAME -> how many of its rounds were left out, if any
+  local n="${left_out[$1]:-0}"
+  [ "$n" -gt 0 ] && printf "; %d round%s left out, with a server outside the bounds" "$n" "$( ((n > 1)) && echo s)"
+  true
+}
 median_of() {  # VALUES -> "median lowest highest count", nothing when none
   tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ r[NR] = $1 }
     END { if (NR > 0) printf "%.2f %.2f %.2f %d", (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2), r[1], r[NR], NR }'
@@ -459,10 +478,9 @@ median_of() {  # VALUES -> "median lowest highest count", nothing when none
 if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " == *" memory "* ]] &&
   [ "${#judged_configs[@]}" -gt 1 ]; then
   echo "server CPU per request at $judged members, in $JUDGE_ROUNDS round$( ((JUDGE_ROUNDS > 1)) && echo s) of every store configuration in turn (joins at $JUDGE_JOIN_RATE a second, then ${JUDGE_WARM} s, then ${JUDGE_MEASURE} s measured):"
-  declare -A ratios
   n="${#entries[@]}"
   for round in $(seq 1 "$JUDGE_ROUNDS"); do
-    declare -A round_cpu=()
+    declare -A round_cpu=() round_pass=()
     report=""
     for k in $(seq 0 $((n - 1))); do
       entry="${entries[$(((round - 1 + k) % n))]}"
@@ -474,6 +492,7 @@ if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " 
       stop_all
       read -r total room redis _ <<<"$(request_cpu "$line")"
       round_cpu[$entry]="$total"
+      round_pass[$entry]="$([ "$(field "$line" level)" = pass ] && echo 1 || echo 0)"
       label="$config"
       [ "$entry" != "$config" ] && label="$config at $members members"
       report+="$(awk -v n="$label" -v t="$total" -v r="$room" -v d="$redis" -v l="$(field "$line" level)" \
@@ -481,13 +500,12 @@ if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " 
         if (l == "") printf "; %s: no figures (the generator failed)", n
         else printf "; %s: %.1f us (tovra-room %.1f, Redis %.1f; p99 %s ms, %s)", n, t, r, d, p, (l == "pass" ? "within the bounds" : "outside the bounds") }')"
     done
-    base="${round_cpu[memory]}"
     for config in "${judged_configs[@]}"; do
-      [ "$config" = memory ] || ratios[$config]+="$(ratio_of "${round_cpu[$config]}" "$base")"
+      [ "$config" = memory ] || judge_ratio "$config" "$config" memory
     done
     if [ -n "${round_cpu[memory@$half]:-}" ]; then
-      ratios[halved]+="$(ratio_of "${round_cpu[memory@$half]}" "$base")"
-      ratios[beyond]+="$(ratio_of "${round_cpu[redis2direct]}" "${round_cpu[memory@$half]}")"
+      judge_ratio halved "memory@$half" memory
+      judge_ratio beyond redis2direct "memory@$half"
     fi
     echo "  round $round: ${report#; }"
   done
@@ -495,16 +513,17 @@ if [ -n "$judged" ] && [ "$JUDGE_ROUNDS" -gt 0 ] && [[ " ${judged_configs[*]} " 
     [ "$config" = memory ] && continue
     read -r med lo hi count <<<"$(median_of "${ratios[$config]:-}")"
     if [ -z "${count:-}" ]; then
-      echo "  $config at $judged members: no round measured it"
+      echo "  $config at $judged members: no round measured it with it and the memory store within the bounds"
       continue
     fi
-    printf "  %s at %d members: %.2fx the memory store, the median of %d round%s (%.2f-%.2fx) (goal <= 1.5x)\n" \
-      "$config" "$judged" "$med" "$count" "$( ((count > 1)) && echo s)" "$lo" "$hi"
+    printf "  %s at %d members: %.2fx the memory store, the median of %d round%s (%.2f-%.2fx)%s (goal <= 1.5x)\n" \
+      "$config" "$judged" "$med" "$count" "$( ((count > 1)) && echo s)" "$lo" "$hi" "$(left_note "$config")"
   done
   read -r med lo hi count <<<"$(median_of "${ratios[halved]:-}")"
-  read -r bmed blo bhi _ <<<"$(median_of "${ratios[beyond]:-}")"
+  read -r bmed blo bhi bcount <<<"$(median_of "${ratios[beyond]:-}")"
   if [ -n "${count:-}" ] && [ -n "${bmed:-}" ]; then
-    printf "  the split alone: one memory instance at %d members (each redis2direct instance's share) costs %.2fx its cost at %d (%.2f-%.2fx); redis2direct against it: %.2fx (%.2f-%.2fx), the medians of %d round%s\n" \
-      "$half" "$med" "$judged" "$lo" "$hi" "$bmed" "$blo" "$bhi" "$count" "$( ((count > 1)) && echo s)"
+    printf "  the split alone: one memory instance at %d members (each redis2direct instance's share) costs %.2fx its cost at %d (%.2f-%.2fx, the median of %d round%s%s); redis2direct against it: %.2fx (%.2f-%.2fx, the median of %d round%s%s)\n" \
+      "$half" "$med" "$judged" "$lo" "$hi" "$count" "$( ((count > 1)) && echo s)" "$(left_note halved)" \
+      "$bmed" "$blo" "$bhi" "$bcount" "$( ((bcount > 1)) && echo s)" "$(left_note beyond)"
   fi
 fi
