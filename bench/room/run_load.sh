@@ -25,7 +25,8 @@
 # Redis and nginx used while it was measured, and the load average. Last,
 # the CPU per request at the most members every store configuration held is
 # measured again in JUDGE_ROUNDS rounds (5) of every configuration in turn,
-# and each ratio to the memory store is judged on the median round; each
+# and each ratio to the memory store is judged on the median round (of
+# those in which it and the memory store kept within the bounds); each
 # round also runs a memory instance at half that level, for the part of
 # redis2direct's ratio that its lighter load alone costs.
 #
@@ -455,7 +456,7 @@ ratio_of() { awk -v t="$1" -v b="$2" 'BEGIN { if (b > 0 && t > 0) printf "%.2f "
 # A round's ratio counts only where both of its servers kept within the
 # bounds: the judged level is the weakest configuration's capacity, and a
 # round in which the machine ran slower pushed it past that into the dearer
-# state of a long line (above), which is the collapse runs' question, not a
+# state of a long line (docs/room-server.md), which is the 2x runs' question, not a
 # cost per request at a load it serves (one run's last three rounds: one
 # instance at 56-66 us with p99 78-176 ms, after 41-46 us within the bounds).
 declare -A ratios left_out
