@@ -40,8 +40,8 @@ void MainTick(AppState& state, const SessionSnapshot& takeSnapshot, PanelCommand
   MainTickLogSteps(state, takeSnapshot, commands);
   RoomTimerStep(state, commands);
   if (state.calibrationStarting || commands.CalibrationOpen()) return;
-  if (state.panelRaisesAfterCalibration > 0) {
-    --state.panelRaisesAfterCalibration;
+  if (state.panelRaisesLeft > 0) {
+    --state.panelRaisesLeft;
     commands.Windows().RaisePanel();
   }
   // The capture and the cue ask about the same game window within moments.

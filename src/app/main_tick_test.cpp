@@ -121,11 +121,11 @@ TEST(MainTick, CalibrationPausesTheCaptureAndThenRaisesThePanel) {
   MainTick(state, logs.Source(), commands);
   EXPECT_EQ(commands.desk.captures, 0) << "no capture while calibration starts";
   state.calibrationStarting = false;
-  state.panelRaisesAfterCalibration = 2;
+  state.panelRaisesLeft = 2;
   commands.desk.foreground = 0;  // the game not (yet) in front
   for (int tick = 0; tick < 4; ++tick) MainTick(state, logs.Source(), commands);
   EXPECT_EQ(commands.desk.panelRaises, 2);
-  EXPECT_EQ(state.panelRaisesAfterCalibration, 0);
+  EXPECT_EQ(state.panelRaisesLeft, 0);
 }
 
 }  // namespace

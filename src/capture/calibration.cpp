@@ -21,7 +21,6 @@ constexpr int32_t kMinimumDragWidth = 80;
 constexpr int32_t kMinimumDragHeight = 40;
 constexpr double kHorizontalLimit = 1.001;
 constexpr double kVerticalLimit = 1.02;
-constexpr int32_t kPanelRaisesAfterCalibration = 5;
 // Waits of the host's screen period (50 ms on the desktop) for a hide to reach the screen.
 constexpr int32_t kMaxScreenWaits = 20;
 
@@ -185,7 +184,7 @@ void CalibrationClosed(AppState& state, CalibrationHost& calibration) {
   // clicks went to the game). The panel is put back on top on the next few
   // ticks, whoever is in front.
   state.gameInFront = false;
-  state.panelRaisesAfterCalibration = kPanelRaisesAfterCalibration;
+  state.panelRaisesLeft = kPanelRaiseTicks;
   state.calibrationImage = PixelImage{};  // a whole client area of pixels
   BringPanelBack(state, calibration);
 }

@@ -177,7 +177,7 @@ TEST(CalibrationClosed, ThePanelIsRaisedOnTheNextTicks) {
   rig.Start();
   rig.Drag(1000, 700, 1000, 700);  // refused: the overlay closes
   EXPECT_FALSE(rig.state.gameInFront) << "the game's return to the front raises the panel";
-  EXPECT_GT(rig.state.panelRaisesAfterCalibration, 0);
+  EXPECT_GT(rig.state.panelRaisesLeft, 0);
   EXPECT_EQ(rig.calibration.calls.back(), "show-main");
 }
 

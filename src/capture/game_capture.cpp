@@ -147,11 +147,13 @@ void CaptureTick(AppState& state, PanelHost& host, WindowSystem& windows, bool f
     return;
   }
   // A game restored or activated may be stacked over the panel, so the tick on
-  // which it comes (back) to the front raises the panel, and so does any tick
-  // that finds the game above it in the window list (the game may put itself
-  // on top a moment after it came to the front). Raising it on every tick
-  // would cost the window manager a round of messages each time.
+  // which it comes (back) to the front raises the panel, and so do the next
+  // few (kPanelRaiseTicks) and any tick that finds the game above it in the
+  // window list (the game may put itself on top a moment after it came to the
+  // front). Raising it on every tick would cost the window manager a round of
+  // messages each time.
   if (!state.gameInFront || GameStandsAbovePanel(windows, game)) {
+    if (!state.gameInFront) state.panelRaisesLeft = std::max(state.panelRaisesLeft, kPanelRaiseTicks);
     state.gameInFront = true;
     windows.RaisePanel();
   }

@@ -171,13 +171,18 @@ TEST(CaptureTick, MovesThePanelUntilTheUserPlacesIt) {
   EXPECT_EQ(rig.desk.panel.left, 30);
 }
 
+// Each time, the ticks after it raise the panel again: the game's process may
+// stack it over the panel after this tick's raise.
 TEST(CaptureTick, RaisesThePanelWhenTheGameComesBackToTheFront) {
   LiveRig rig;
   const auto raisesAfter = [&rig](const std::function<void(FakeWindowSystem&)>& change) {
     const int before = rig.desk.panelRaises;
+    rig.state.panelRaisesLeft = 0;
     change(rig.desk);
     rig.Tick();
-    return rig.desk.panelRaises - before;
+    const int raises = rig.desk.panelRaises - before;
+    EXPECT_EQ(rig.state.panelRaisesLeft, raises > 0 ? kPanelRaiseTicks : 0) << "raises left for the next ticks";
+    return raises;
   };
   const auto nothing = [](FakeWindowSystem&) {};
   EXPECT_EQ(raisesAfter(nothing), 1) << "the game seen in front for the first time";

@@ -18,6 +18,13 @@
 
 namespace tovra {
 
+// The game's own process may stack its window over the panel a moment after
+// the game came (back) to the front, once our raise has passed: under Wine
+// the screen then showed the game where the panel stood, and the player's
+// clicks went to the game, while the window list still had the panel on top.
+// So the panel is put back on top on this many ticks after such a moment.
+inline constexpr int32_t kPanelRaiseTicks = 5;
+
 // Everything the user-interface thread keeps for the life of the process,
 // grouped by the part of the program that owns it. One instance, passed
 // explicitly, so a test can build a state, run a step and look at the result.
@@ -98,8 +105,9 @@ struct AppState {
   int32_t calibrationScreenWaits = 0;
   ScreenRect calibrationPanelArea;
   PixelImage calibrationPanelPixels;
-  // Ticks left on which the panel is put back on top after the overlay went.
-  int32_t panelRaisesAfterCalibration = 0;
+  // Ticks left on which the panel is put back on top: after the overlay went,
+  // or after the game came (back) to the front (kPanelRaiseTicks).
+  int32_t panelRaisesLeft = 0;
 };
 
 }  // namespace tovra
