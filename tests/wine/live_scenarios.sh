@@ -17,13 +17,21 @@ live_five="实时截图 · 截到 5 个英雄槽"
 live_three="实时截图 · 截到 3 个英雄槽"
 
 live_bring_up "$work/a.png" || exit 1
+# The panel's candidates on the screen against a picture's cells. Awaited: the
+# status control holds the new result before the screen shows it (a grab
+# right after the status said 8 slots once showed the panel as it was
+# before, status line and all).
+cells_on_screen() {  # GRAB PICTURE CELLS-ARGS...
+  local shot="$1" picture="$2"
+  shift 2
+  grab "$shot" && pixels cells "$shot" "$picture" 20 60 "$@" 2>"$work/cells.err"
+}
 
 # 1. Found, followed and captured at 1920x1080.
 await 15 status_is "$live_five" || fail "first capture: status '$(status_title)'"
 [ "$(panel_xy)" = "20 60" ] || fail "panel at $(panel_xy), wanted the client's 20,60"
-grab "$work/a-grab.png"
-pixels cells "$work/a-grab.png" "$work/a.png" 20 60 $(cells_arg 1920 1080 "" 0 1 2 3 4) ||
-  fail "the panel's candidates are not the cells of the screenshot"
+await 5 cells_on_screen "$work/a-grab.png" "$work/a.png" $(cells_arg 1920 1080 "" 0 1 2 3 4) ||
+  { cat "$work/cells.err" >&2; fail "the panel's candidates are not the cells of the screenshot"; }
 game_cmd game "move 40 30" || fail "move the game"
 await_is 5 "60 90" panel_xy ||
   fail "after the game moved to 40,30 the panel is at $(panel_xy); game at $(probe rect game), in front $(probe foreground), status '$(status_title)'"
@@ -45,9 +53,8 @@ for _ in $(seq 1 8); do
 done
 game_cmd game still
 await 5 status_is "$live_three" || fail "not redetected once still: '$(status_title)'"
-grab "$work/b-grab.png"
-pixels cells "$work/b-grab.png" "$work/b.png" 20 60 $(cells_arg 1920 1080 "" 0 1 5) ||
-  fail "the panel's candidates after the new picture"
+await 5 cells_on_screen "$work/b-grab.png" "$work/b.png" $(cells_arg 1920 1080 "" 0 1 5) ||
+  { cat "$work/cells.err" >&2; fail "the panel's candidates after the new picture"; }
 
 # 3. A click on a local candidate cues its cell on the game; a second click drops it.
 click_panel $((714 + 70 + 32)) $((102 + 32))
@@ -147,9 +154,8 @@ want = [l / 1920, t / 1080, sx, sy, 0.866 * sx, 0.945 * sy]
 sys.exit(0 if len(g) == 6 and all(abs(a - w) < 1e-5 for a, w in zip(g, want)) else 1)
 PY
   await 5 status_is "实时截图 · 截到 8 个英雄槽" || fail "after calibration: '$(status_title)'"
-  grab "$work/c-grab.png"
-  pixels cells "$work/c-grab.png" "$work/c.png" 20 60 $(cells_arg 1600 900 "" 0 1 2 3 4 5 6 7) ||
-    fail "the candidates after calibration are not C's cells"
+  await 5 cells_on_screen "$work/c-grab.png" "$work/c.png" $(cells_arg 1600 900 "" 0 1 2 3 4 5 6 7) ||
+    { cat "$work/cells.err" >&2; fail "the candidates after calibration are not C's cells"; }
 else
   grab "$work/second-calibration-grab.png"
   echo "panel at $(probe rect panel), foreground $(probe foreground), status '$(status_title)'" >&2
