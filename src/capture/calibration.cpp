@@ -178,11 +178,9 @@ void FinishCalibration(AppState& state, PanelHost& host, CalibrationHost& calibr
 
 void CalibrationClosed(AppState& state, CalibrationHost& calibration) {
   state.calibrationDragging = false;
-  // The game comes (back) to the front as the overlay goes, and its own
-  // process may stack it over the panel a moment later (under Wine, the
-  // screen then showed the game where the panel stood and the player's
-  // clicks went to the game). The panel is put back on top on the next few
-  // ticks, whoever is in front.
+  // The game comes (back) to the front as the overlay goes and may stack
+  // itself over the panel (kPanelRaiseTicks), so the next ticks raise the
+  // panel whoever is in front: the game may not be in front yet.
   state.gameInFront = false;
   state.panelRaisesLeft = kPanelRaiseTicks;
   state.calibrationImage = PixelImage{};  // a whole client area of pixels
